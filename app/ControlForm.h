@@ -1,0 +1,140 @@
+#pragma once
+
+#include "app/ConnectionTypes.h"
+#include "display/DisplaySlots.h"
+#include "display/ModePresentation.h"
+#include "display/PanelKeys.h"
+#include "settings/SettingsDocument.h"
+
+#include <QMainWindow>
+#include <QSize>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class PanelShape;
+class StatusBarStrip;
+class TGraphForm;
+class TLoggerForm;
+class TLoggerSettingsForm;
+class TSettingsForm;
+
+struct ControlFormOptions {
+    QString settingsPath;   // the settings file read at start and written at close
+    bool trace = false;     // show the debug trace
+    QSize screenSize;       // the screen restored windows are kept on
+};
+
+// The main window: the meter's front panel and the owner of the program's state.
+class TControlForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TControlForm(const ControlFormOptions &options);
+    ~TControlForm() override;
+
+    // The other windows, created after this one.
+    void attachWindows(TSettingsForm *settings, TLoggerForm *logger, TGraphForm *graph, TLoggerSettingsForm *loggerSettings);
+
+    void StatusMessage(const QString &text);
+    void WriteTrace(const QString &text);
+    void SetConnectionState(int state);
+    void UpdateConnectHint();
+    void ShowMainMode(const QString &reply);
+    void RefreshPanelKeys();
+    bool LoadSettings(const QString &path);
+    void SaveSettings();
+
+    WindowPlace loggerPlace() const { return {LoggerLeft, LoggerTop, LoggerWidth, LoggerHeight, false}; }
+    WindowPlace graphPlace() const { return {GraphLeft, GraphTop, GraphWidth, GraphHeight, false}; }
+
+    // State, in declaration order.
+    bool CommandInFlight = false;
+    bool LoggingRunning = false;
+    bool SecondaryMode = false;
+    int ConnectionState = Disconnected;
+    int ConnectionKind = Serial;
+    QString strCOMPort;
+    QString strTCPHost;
+    int iTCPPort = 0;
+    int iLogInterval = 0;
+    int LoggerLeft = 0, LoggerTop = 0, LoggerWidth = 0, LoggerHeight = 0;
+    int GraphLeft = 0, GraphTop = 0, GraphWidth = 0, GraphHeight = 0;
+    QString MeterLogCountText;
+    int MeterLogCount = 0;
+
+    QString strIDN;
+    QString ConnectTarget;
+    bool TraceEnabled = false;
+
+    // Panel state.
+    bool ShiftActive = false;
+    bool HoldActive = false;
+    int LogCount = 0;
+    bool LogSaved = false;
+    int MainFunction = 0;
+    int SecondFunction = 0;
+    bool Autoranging = false;
+    QString RangeText;
+    DisplaySlots Slots;
+
+    // Components, named as on the panel.
+    QWidget *Panel = nullptr;
+    QPlainTextEdit *DebugMemo = nullptr;
+    StatusBarStrip *StatusBar = nullptr;
+    QLabel *Status = nullptr;
+    QLabel *ConnectionStatus = nullptr;
+    QLabel *CurrentReading = nullptr, *UnitsLabel = nullptr, *SubReadingLabel = nullptr, *SubReadingUnitsLabel = nullptr;
+    QLabel *RangeLabel = nullptr, *RangeRdg = nullptr, *AutoManLabel = nullptr, *ReadRateLabel = nullptr,
+           *LimitFactorLabel = nullptr, *MinRdg = nullptr, *MaxRdg = nullptr, *BarMaxLabel = nullptr,
+           *BarMinLabel = nullptr, *ReceiveLabel = nullptr, *SendLabel = nullptr, *ConnectLabel = nullptr;
+    PanelShape *ScreenBackground = nullptr, *BargraphBackground = nullptr, *Bargraph = nullptr, *ZeroLine = nullptr,
+               *BargraphMarkerMin = nullptr, *BargraphMarkerMax = nullptr, *GraticuleLeftEnd = nullptr,
+               *GraticuleRightEnd = nullptr, *RxLED = nullptr, *TxLED = nullptr, *PowerButton = nullptr;
+    QProgressBar *ProgBar = nullptr;
+    PanelShape *VdcButton = nullptr, *VacButton = nullptr, *OhmsButton = nullptr, *HzButton = nullptr,
+               *HoldButton = nullptr, *IdcButton = nullptr, *IacButton = nullptr, *ContinuityButton = nullptr,
+               *CapButton = nullptr, *DegButton = nullptr, *VacVdc = nullptr, *IacIdc = nullptr,
+               *Function2Button = nullptr, *RangeUpButton = nullptr, *RangeAutoButton = nullptr,
+               *RangeDownButton = nullptr, *ShowListButton = nullptr, *ShowGraphButton = nullptr,
+               *ManLogButton = nullptr, *RunStopButton = nullptr, *ShiftButton = nullptr, *NullButton = nullptr;
+    PanelShape *Vdc_LED = nullptr, *Vac_LED = nullptr, *Ohms_LED = nullptr, *Hz_LED = nullptr, *Hold_LED = nullptr,
+               *Idc_LED = nullptr, *Iac_LED = nullptr, *Continuity_LED = nullptr, *Cap_LED = nullptr,
+               *Deg_LED = nullptr;
+    PanelShape *VacVdcLine1 = nullptr, *VacVdcLine2 = nullptr, *IacIdcLine1 = nullptr, *IacIdcLine2 = nullptr;
+
+    QMenu *FileMenu = nullptr, *ConnectionMenu = nullptr, *LoggingMenu = nullptr;
+    QAction *ExportAllMenu = nullptr, *ExportSelMenu = nullptr, *ImportMenu = nullptr, *DownloadLogMenu = nullptr,
+            *ExitMenu = nullptr, *SettingsMenu = nullptr, *ConnectMenu = nullptr, *DisconnectMenu = nullptr,
+            *LoggingSettingsMenu = nullptr, *LoggingShowLogMenu = nullptr, *LoggingShowGraphMenu = nullptr;
+
+    TSettingsForm *SettingsForm = nullptr;
+    TLoggerForm *LoggerForm = nullptr;
+    TGraphForm *GraphForm = nullptr;
+    TLoggerSettingsForm *LoggerSettingsForm = nullptr;
+
+    void ExitMenuClick();
+    bool FormCloseQuery();
+    void FormClose();
+    void LoggerShowLogActionExecute();
+    void LoggerShowGraphActionExecute();
+    void ShowListButtonDblClick();
+    void ShowGraphButtonDblClick();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildPanel();
+    void buildMenus();
+    void FormCreate();
+    void applyPanelKeys(const PanelKeysView &view);
+    void applyLeds(const ModeView &view);
+    void setLabelText(QLabel *label, const QString &text);
+    PanelShape *key(PanelKey k) const;
+
+    QString settingsPath_;
+    QSize screenSize_;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+// The logging interval dialog.
+class TLoggerSettingsForm : public QDialog {
+    Q_OBJECT
+public:
+    TLoggerSettingsForm();
+};

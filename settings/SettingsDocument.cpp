@@ -1,0 +1,152 @@
+#include "settings/SettingsDocument.h"
+
+#include "app/StatusText.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <optional>
+
+QString tagValue(const QString &name, const QString &text)
+{
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
+    const qsizetype start = text.indexOf(open);
+    const qsizetype end = text.indexOf(close);
+    if (start < 0 || end < 0)
+        return {};
+    const qsizetype from = start + open.size();
+    return trimControl(end > from ? text.mid(from, end - from) : QString());
+}
+
+bool isIntegerText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-'); });
+}
+
+int connectionKindFromText(const QString &text)
+{
+    return text == QLatin1String("2") ? 2 : 1;
+}
+
+namespace {
+
+// An item that passes the integer test but is no valid integer ("1-2", "-") is ignored.
+std::optional<int> integerItem(const QString &name, const QString &section)
+{
+    const QString value = tagValue(name, section);
+    if (!isIntegerText(value))
+        return std::nullopt;
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+void appendPlace(QStringList &lines, const QString &section, const WindowPlace &p)
+{
+    lines << QStringLiteral("  <%1>").arg(section) << QStringLiteral("    <Left>%1</Left>").arg(p.left)
+          << QStringLiteral("    <Top>%1</Top>").arg(p.top) << QStringLiteral("    <Width>%1</Width>").arg(p.width)
+          << QStringLiteral("    <Height>%1</Height>").arg(p.height)
+          << QStringLiteral("    <Visible>%1</Visible>").arg(boolText(p.visible)) << QStringLiteral("  </%1>").arg(section);
+}
+
+// Restores a log window's place: only positive values, left and top kept on the screen.
+void readPlace(const QString &section, WindowPlace &place, int maxLeft, int maxTop)
+{
+    if (auto v = integerItem(QStringLiteral("Left"), section); v && *v > 0)
+        place.left = std::min(*v, maxLeft);
+    if (auto v = integerItem(QStringLiteral("Top"), section); v && *v > 0)
+        place.top = std::min(*v, maxTop);
+    if (auto v = integerItem(QStringLiteral("Width"), section); v && *v > 0)
+        place.width = *v;
+    if (auto v = integerItem(QStringLiteral("Height"), section); v && *v > 0)
+        place.height = *v;
+}
+
+} // namespace
+
+QString settingsDocument(const SettingsValues &v, const QDateTime &saved)
+{
+    QStringList lines;
+    lines << QStringLiteral("<?xml version='1.0' encoding='utf-16'?>")
+          << QStringLiteral("<!-- Settings Persistence File for K472-PC Link Software -->") << QStringLiteral("<settings>")
+          << QStringLiteral("  <saved>") + saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) + QStringLiteral("</saved>")
+          << QStringLiteral("  <hardware>") << QStringLiteral("    <strIDN>") + v.idn + QStringLiteral("</strIDN>")
+          << QStringLiteral("  </hardware>") << QStringLiteral("  <interface>")
+          << QStringLiteral("    <Connection>%1</Connection>").arg(v.connectionKind)
+          << QStringLiteral("    <strCOMPort>") + v.comPort + QStringLiteral("</strCOMPort>")
+          << QStringLiteral("    <strTCPHost>") + v.tcpHost + QStringLiteral("</strTCPHost>")
+          << QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(v.tcpPort) << QStringLiteral("  </interface>")
+          << QStringLiteral("  <logging>") << QStringLiteral("    <iLogInterval>%1</iLogInterval>").arg(v.logInterval)
+          << QStringLiteral("  </logging>") << QStringLiteral("  <ControlForm>")
+          << QStringLiteral("    <Left>%1</Left>").arg(v.mainLeft) << QStringLiteral("    <Top>%1</Top>").arg(v.mainTop)
+          << QStringLiteral("  </ControlForm>");
+    appendPlace(lines, QStringLiteral("LoggerForm"), v.logger);
+    appendPlace(lines, QStringLiteral("GraphForm"), v.graph);
+    lines << QStringLiteral("</settings>");
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QByteArray encodeSettingsFile(const QString &document)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + document.size() * 2);
+    for (QChar c : document) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QString decodeSettingsFile(const QByteArray &bytes)
+{
+    if (bytes.size() <= 4)
+        return {};
+    const QByteArray body = bytes.mid(4);
+    QString text;
+    text.reserve(body.size() / 2);
+    for (qsizetype i = 0; i + 1 < body.size(); i += 2)
+        text.append(QChar(char16_t(quint8(body[i]) | (quint8(body[i + 1]) << 8))));
+    return text;
+}
+
+bool applySettingsText(const QString &text, SettingsValues &v, const ScreenLimits &limits)
+{
+    if (tagValue(QStringLiteral("settings"), text).isEmpty())
+        return false;
+    const QString interface = tagValue(QStringLiteral("interface"), text);
+    if (interface.isEmpty())
+        return false;
+
+    if (const QString kind = tagValue(QStringLiteral("Connection"), interface); isIntegerText(kind))
+        v.connectionKind = connectionKindFromText(kind);
+    if (const QString port = tagValue(QStringLiteral("strCOMPort"), interface); port.size() > 1)
+        v.comPort = port;
+    if (const QString host = tagValue(QStringLiteral("strTCPHost"), interface); host.size() > 1)
+        v.tcpHost = host;
+    if (auto port = integerItem(QStringLiteral("iTCPPort"), interface))
+        v.tcpPort = *port;
+
+    const QString logging = tagValue(QStringLiteral("logging"), text);
+    if (auto interval = integerItem(QStringLiteral("iLogInterval"), logging))
+        v.logInterval = *interval;
+
+    const QString main = tagValue(QStringLiteral("ControlForm"), text);
+    if (auto left = integerItem(QStringLiteral("Left"), main))
+        v.mainLeft = std::min(std::max(*left, 0), limits.screenWidth - 20);
+    if (auto top = integerItem(QStringLiteral("Top"), main))
+        v.mainTop = std::min(*top > 0 ? *top : 10, limits.screenHeight - limits.mainHeight);
+
+    v.logger = {v.mainLeft + limits.mainWidth, v.mainTop, limits.mainWidth, limits.mainHeight, false};
+    v.graph = {v.mainLeft, v.mainTop + limits.mainHeight, limits.mainWidth, limits.mainHeight, false};
+    readPlace(tagValue(QStringLiteral("LoggerForm"), text), v.logger, limits.screenWidth - 20, limits.screenHeight - 20);
+    readPlace(tagValue(QStringLiteral("GraphForm"), text), v.graph, limits.screenWidth - 20, limits.screenHeight - 100);
+    return true;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+// The connection settings dialog.
+class TSettingsForm : public QDialog {
+    Q_OBJECT
+public:
+    TSettingsForm();
+};
