@@ -1,0 +1,235 @@
+#include "app/ControlForm.h"
+#include "app/MessageBox.h"
+#include "app/PanelShape.h"
+#include "app/StatusBarStrip.h"
+#include "app/ProgramInfo.h"
+#include "settings/SettingsDocument.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class ControlFormTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString settingsPath = dir.filePath("K472_settings.xml");
+
+    std::unique_ptr<TControlForm> makeForm()
+    {
+        return std::make_unique<TControlForm>(ControlFormOptions{settingsPath, false, QSize(1920, 1080)});
+    }
+
+    void writeSettings(const QString &document)
+    {
+        ASSERT_EQ(writeSettingsBytes(settingsPath, encodeSettingsFile(document)), "");
+    }
+
+    static quint32 labelColor(const QLabel *label) { return label->palette().color(QPalette::WindowText).rgba(); }
+};
+
+} // namespace
+
+TEST_F(ControlFormTest, StartsDisconnectedWithoutASettingsFile)
+{
+    auto form = makeForm();
+    EXPECT_EQ(form->windowTitle(), "K472-PC Link v1.01");
+    EXPECT_EQ(form->ConnectionState, Disconnected);
+    EXPECT_EQ(form->ConnectionStatus->text(), "DISCONNECTED");
+    EXPECT_EQ(labelColor(form->ConnectionStatus), 0xFF666666u);
+    EXPECT_EQ(form->PowerButton->fill(), 0x88004400u);
+    EXPECT_TRUE(form->PowerButton->isEnabled());
+    EXPECT_TRUE(form->ConnectMenu->isEnabled());
+    EXPECT_TRUE(form->SettingsMenu->isEnabled());
+    EXPECT_FALSE(form->DisconnectMenu->isEnabled());
+    EXPECT_EQ(form->strCOMPort, ProgramInfo::DefaultComPort);
+    EXPECT_EQ(form->iTCPPort, 9221);
+    EXPECT_EQ(form->iLogInterval, 1000);
+    EXPECT_EQ(form->Status->text(), "Click 'connect' to connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
+    EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
+    EXPECT_EQ(form->CurrentReading->text(), "--");
+    EXPECT_EQ(form->SubReadingLabel->text(), "--");
+    EXPECT_EQ(form->Bargraph->width(), 0);
+    EXPECT_FALSE(form->VdcButton->isEnabled());
+    EXPECT_EQ(form->VdcButton->fill(), 0xFF707070u);
+    EXPECT_FALSE(form->RunStopButton->isEnabled());
+    EXPECT_EQ(form->RangeRdg->text(), "");
+    EXPECT_FALSE(form->DebugMemo->isVisible());
+    EXPECT_EQ(form->LoggerWidth, 0);
+    EXPECT_FALSE(form->ExportSelMenu->isVisible());
+}
+
+TEST_F(ControlFormTest, StartsWithTheSavedSettings)
+{
+    SettingsValues saved;
+    saved.connectionKind = Network;
+    saved.comPort = "/dev/ttyS3";
+    saved.tcpHost = "127.0.0.1";
+    saved.tcpPort = 5025;
+    saved.logInterval = 500;
+    saved.mainLeft = 120;
+    saved.mainTop = 80;
+    saved.logger = {900, 80, 440, 300, true};
+    writeSettings(settingsDocument(saved, QDateTime::currentDateTime()));
+
+    auto form = makeForm();
+    EXPECT_EQ(form->ConnectionKind, Network);
+    EXPECT_EQ(form->strCOMPort, "/dev/ttyS3");
+    EXPECT_EQ(form->strTCPHost, "127.0.0.1");
+    EXPECT_EQ(form->iTCPPort, 5025);
+    EXPECT_EQ(form->iLogInterval, 500);
+    EXPECT_EQ(form->pos(), QPoint(120, 80));
+    EXPECT_EQ(form->loggerPlace(), (WindowPlace{900, 80, 440, 300, false}));
+    EXPECT_EQ(form->Status->text(), "Click 'connect' to connect  to '127.0.0.1:5025' using a network connection");
+}
+
+TEST_F(ControlFormTest, LoadSettingsReportsAFileWithoutInterface)
+{
+    writeSettings("<?xml?>\r\n<settings>\r\n  <ControlForm><Left>5</Left></ControlForm>\r\n</settings>\r\n");
+    auto form = makeForm();
+    EXPECT_FALSE(form->LoadSettings(settingsPath));
+    EXPECT_FALSE(form->LoadSettings(dir.filePath("missing.xml")));
+    EXPECT_EQ(form->strCOMPort, ProgramInfo::DefaultComPort);
+}
+
+TEST_F(ControlFormTest, ClientAreaIsFixedAndComponentsSitWhereTheyBelong)
+{
+    auto form = makeForm();
+    EXPECT_EQ(form->Panel->size(), QSize(708, 357));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->Panel->y(), form->height() - 357);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    EXPECT_EQ(form->CurrentReading->geometry(), QRect(180, 84, 253, 65));
+    EXPECT_EQ(form->VdcButton->geometry(), QRect(144, 232, 49, 21));
+    EXPECT_EQ(form->RunStopButton->geometry(), QRect(643, 277, 52, 24));
+    EXPECT_EQ(form->PowerButton->geometry(), QRect(32, 129, 53, 28));
+    EXPECT_EQ(form->Hold_LED->geometry(), QRect(475, 231, 17, 20));
+    EXPECT_EQ(form->StatusBar->geometry(), QRect(0, 333, 708, 24));
+    EXPECT_EQ(form->Status->geometry(), QRect(136, 0, 569, 25));
+    EXPECT_EQ(form->CurrentReading->font().family(), "Liberation Sans Narrow");
+    EXPECT_EQ(form->CurrentReading->font().pixelSize(), 70);
+
+    // Shift lies below the client area; Null lies under the status bar.
+    EXPECT_FALSE(form->Panel->rect().intersects(form->ShiftButton->geometry()));
+    EXPECT_TRUE(form->StatusBar->geometry().contains(form->NullButton->geometry().topLeft()));
+    QWidget *atNull = form->Panel->childAt(550, 340);
+    EXPECT_TRUE(atNull == form->StatusBar || form->StatusBar->isAncestorOf(atNull));
+}
+
+TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
+{
+    auto form = makeForm();
+    form->SetConnectionState(Connecting);
+    EXPECT_EQ(form->ConnectionStatus->text(), "Connecting...");
+    EXPECT_EQ(form->Status->text(), "");
+    EXPECT_FALSE(form->PowerButton->isEnabled());
+    EXPECT_FALSE(form->ConnectMenu->isEnabled());
+    EXPECT_FALSE(form->SettingsMenu->isEnabled());
+    EXPECT_FALSE(form->DisconnectMenu->isEnabled());
+
+    form->strIDN = "ORVELTRON, K472, 2.0";
+    form->SetConnectionState(Connected);
+    EXPECT_EQ(form->ConnectionStatus->text(), "CONNECTED");
+    EXPECT_EQ(labelColor(form->ConnectionStatus), 0xFF00AA00u);
+    EXPECT_EQ(form->PowerButton->hint(), "Disconnect from ORVELTRON, K472, 2.0 on " + ProgramInfo::DefaultComPort);
+    EXPECT_TRUE(form->PowerButton->isEnabled());
+    EXPECT_TRUE(form->DisconnectMenu->isEnabled());
+    EXPECT_TRUE(form->VdcButton->isEnabled());
+    EXPECT_EQ(form->VdcButton->fill(), 0u);
+    EXPECT_TRUE(form->DownloadLogMenu->isEnabled());
+
+    form->HoldActive = true;
+    form->SetConnectionState(Connected);
+    EXPECT_EQ(form->Hold_LED->stroke(), 0xFFFF8800u);
+    EXPECT_EQ(form->Hold_LED->accessibleName(), "Hold LED lit");
+
+    form->ShowMainMode("VDC,10V,AUTO");
+    EXPECT_EQ(form->Vdc_LED->stroke(), 0xFF00FF00u);
+    EXPECT_EQ(form->Vdc_LED->accessibleName(), "Vdc LED lit");
+    EXPECT_EQ(form->RangeRdg->accessibleName(), "10V");
+
+    form->CurrentReading->setText("1.234");
+    form->SetConnectionState(9);
+    EXPECT_EQ(form->ConnectionState, 9);
+    EXPECT_EQ(form->ConnectionStatus->text(), "CONNECTED");
+    EXPECT_TRUE(form->DisconnectMenu->isEnabled());
+    EXPECT_EQ(form->CurrentReading->text(), "--");
+    EXPECT_FALSE(form->HoldActive);
+    EXPECT_FALSE(form->VdcButton->isEnabled());
+
+    form->SetConnectionState(Disconnected);
+    EXPECT_EQ(form->Vdc_LED->stroke(), 0xFF004400u);
+    EXPECT_EQ(form->MainFunction, 0);
+    EXPECT_EQ(form->AutoManLabel->text(), "");
+}
+
+TEST_F(ControlFormTest, StatusLineShowsMessagesOnOneLineAndHints)
+{
+    auto form = makeForm();
+    form->StatusMessage(" Line one\r\nline two\n");
+    EXPECT_EQ(form->Status->text(), "Line one  line two");
+    EXPECT_EQ(form->Status->accessibleName(), "Line one  line two");
+
+    QStatusTipEvent tip(form->VdcButton->hint());
+    QApplication::sendEvent(form->VdcButton, &tip);
+    EXPECT_EQ(form->Status->text(), "Select Volts Vdc");
+}
+
+TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
+{
+    auto form = makeForm();
+    form->LoggingRunning = true;
+    form->LogCount = 3;
+
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    EXPECT_FALSE(form->FormCloseQuery());
+    QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
+                        "collected. Are you sure you want to exit?");
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    QCloseEvent refused;
+    QApplication::sendEvent(form.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], "UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that "
+                        "has been collected. Are you sure you want to exit?");
+    EXPECT_FALSE(QFile::exists(settingsPath));
+
+    form->LoggingRunning = false;
+    form->LogSaved = true;
+    form->strCOMPort = "/dev/ttyACM0";
+    QCloseEvent accepted;
+    QApplication::sendEvent(form.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+    SettingsValues read;
+    ASSERT_TRUE(applySettingsText(decodeSettingsFile(*readSettingsBytes(settingsPath)), read, {1920, 1080, 708, 380}));
+    EXPECT_EQ(read.comPort, "/dev/ttyACM0");
+}
+
+TEST_F(ControlFormTest, HoverCuesShowOnlyWithoutShiftOrSecondDisplay)
+{
+    auto form = makeForm();
+    form->show();
+    emit form->VacVdc->entered();
+    EXPECT_TRUE(form->VacVdcLine1->isVisible());
+    EXPECT_TRUE(form->VacVdcLine2->isVisible());
+    emit form->VacVdc->left();
+    EXPECT_FALSE(form->VacVdcLine1->isVisible());
+    form->ShiftActive = true;
+    emit form->IacIdc->entered();
+    EXPECT_FALSE(form->IacIdcLine1->isVisible());
+}

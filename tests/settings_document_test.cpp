@@ -1,0 +1,176 @@
+#include "settings/SettingsDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const ScreenLimits Screen{1920, 1080, 708, 380};
+
+QString documentWith(const QString &body)
+{
+    return QStringLiteral("?xml version='1.0' encoding='utf-16'?>\r\n<settings>\r\n") + body + QStringLiteral("</settings>\r\n");
+}
+
+QString interfaceSection(const QString &items = QStringLiteral("    <Connection>1</Connection>\r\n"))
+{
+    return QStringLiteral("  <interface>\r\n") + items + QStringLiteral("  </interface>\r\n");
+}
+
+SettingsValues defaults()
+{
+    SettingsValues v;
+    v.connectionKind = 1;
+    v.comPort = QStringLiteral("COM1");
+    v.tcpHost = QStringLiteral("meter.example");
+    v.tcpPort = 9221;
+    v.logInterval = 1000;
+    v.mainLeft = 50;
+    v.mainTop = 60;
+    return v;
+}
+
+} // namespace
+
+TEST(SettingsDocument, TagValueFindsTrimmedTextBetweenFirstTags)
+{
+    EXPECT_EQ(tagValue("a", "x<a>  12 \t</a><a>7</a>"), "12");
+    EXPECT_EQ(tagValue("a", "<a>12"), "");
+    EXPECT_EQ(tagValue("A", "<a>12</a>"), "");
+    EXPECT_EQ(tagValue("a", "</a><a>12"), "");
+}
+
+TEST(SettingsDocument, IntegerTextAndConnectionKind)
+{
+    EXPECT_TRUE(isIntegerText("123"));
+    EXPECT_TRUE(isIntegerText("-5"));
+    EXPECT_TRUE(isIntegerText("1-2"));
+    EXPECT_FALSE(isIntegerText(""));
+    EXPECT_FALSE(isIntegerText("1.5"));
+    EXPECT_FALSE(isIntegerText(" 1"));
+    EXPECT_EQ(connectionKindFromText("2"), 2);
+    EXPECT_EQ(connectionKindFromText("3"), 1);
+    EXPECT_EQ(connectionKindFromText("02"), 1);
+}
+
+TEST(SettingsDocument, WrittenFileIsUtf16WithMarkAndThirtyFiveCrLfLines)
+{
+    SettingsValues v = defaults();
+    v.idn = QStringLiteral("ORVELTRON, K472, 1234");
+    v.logger = {900, 60, 440, 380, true};
+    const QDateTime saved(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+    const QString doc = settingsDocument(v, saved);
+    const QStringList lines = doc.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 36);
+    EXPECT_EQ(lines.last(), "");
+    EXPECT_EQ(lines[0], "<?xml version='1.0' encoding='utf-16'?>");
+    EXPECT_EQ(lines[1], "<!-- Settings Persistence File for K472-PC Link Software -->");
+    EXPECT_EQ(lines[3], "  <saved>2026-03-04 05:06:07:089</saved>");
+    EXPECT_EQ(lines[5], "    <strIDN>ORVELTRON, K472, 1234</strIDN>");
+    EXPECT_EQ(lines[8], "    <Connection>1</Connection>");
+    EXPECT_EQ(lines[11], "    <iTCPPort>9221</iTCPPort>");
+    EXPECT_EQ(lines[14], "    <iLogInterval>1000</iLogInterval>");
+    EXPECT_EQ(lines[21], "    <Left>900</Left>");
+    EXPECT_EQ(lines[25], "    <Visible>TRUE</Visible>");
+    EXPECT_EQ(lines[32], "    <Visible>FALSE</Visible>");
+    EXPECT_EQ(lines[34], "</settings>");
+    EXPECT_FALSE(doc.contains(QStringLiteral("\n\n")));
+
+    const QByteArray bytes = encodeSettingsFile(QStringLiteral("<a>\r\n"));
+    EXPECT_EQ(bytes, QByteArray("\xFF\xFE<\0a\0>\0\r\0\n\0", 12));
+}
+
+TEST(SettingsDocument, RoundTripRestoresEveryReadItem)
+{
+    SettingsValues written = defaults();
+    written.connectionKind = 2;
+    written.comPort = QStringLiteral("/dev/ttyACM3");
+    written.tcpHost = QStringLiteral("127.0.0.1");
+    written.tcpPort = 5025;
+    written.logInterval = 250;
+    written.mainLeft = 300;
+    written.mainTop = 200;
+    written.logger = {1010, 200, 440, 380, true};
+    written.graph = {300, 580, 700, 400, false};
+    const QByteArray file = encodeSettingsFile(settingsDocument(written, QDateTime::currentDateTime()));
+
+    SettingsValues read = defaults();
+    ASSERT_TRUE(applySettingsText(decodeSettingsFile(file), read, Screen));
+    EXPECT_EQ(read.connectionKind, 2);
+    EXPECT_EQ(read.comPort, written.comPort);
+    EXPECT_EQ(read.tcpHost, written.tcpHost);
+    EXPECT_EQ(read.tcpPort, 5025);
+    EXPECT_EQ(read.logInterval, 250);
+    EXPECT_EQ(read.mainLeft, 300);
+    EXPECT_EQ(read.mainTop, 200);
+    // Visibility is written for information only: windows always start hidden.
+    EXPECT_EQ(read.logger, (WindowPlace{1010, 200, 440, 380, false}));
+    EXPECT_EQ(read.graph, (WindowPlace{300, 580, 700, 400, false}));
+}
+
+struct ClampCase {
+    const char *what;
+    const char *sections;
+    int mainLeft, mainTop;
+    WindowPlace logger, graph;
+};
+
+class SettingsClamps : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(SettingsClamps, RestoredPlacesStayOnTheScreen)
+{
+    const ClampCase &c = GetParam();
+    SettingsValues v = defaults();
+    ASSERT_TRUE(applySettingsText(documentWith(interfaceSection() + QLatin1String(c.sections)), v, Screen)) << c.what;
+    EXPECT_EQ(v.mainLeft, c.mainLeft) << c.what;
+    EXPECT_EQ(v.mainTop, c.mainTop) << c.what;
+    EXPECT_EQ(v.logger, c.logger) << c.what;
+    EXPECT_EQ(v.graph, c.graph) << c.what;
+}
+
+// Without log-window items they default to the right of and below the main window.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsClamps,
+    ::testing::Values(
+        ClampCase{"negative left", "<ControlForm><Left>-30</Left><Top>0</Top></ControlForm>", 0, 10,
+                  {708, 10, 708, 380}, {0, 390, 708, 380}},
+        ClampCase{"main beyond the screen", "<ControlForm><Left>5000</Left><Top>2000</Top></ControlForm>", 1900, 700,
+                  {2608, 700, 708, 380}, {1900, 1080, 708, 380}},
+        ClampCase{"logger left beyond the screen", "<LoggerForm><Left>5000</Left><Top>30</Top></LoggerForm>", 50, 60,
+                  {1900, 30, 708, 380}, {50, 440, 708, 380}},
+        ClampCase{"graph top near the bottom", "<GraphForm><Top>1070</Top><Width>900</Width></GraphForm>", 50, 60,
+                  {758, 60, 708, 380}, {50, 980, 900, 380}},
+        ClampCase{"zero and negative log window items ignored",
+                  "<LoggerForm><Left>0</Left><Top>-4</Top><Width>0</Width><Height>x</Height></LoggerForm>", 50, 60,
+                  {758, 60, 708, 380}, {50, 440, 708, 380}},
+        ClampCase{"invalid integers ignored", "<ControlForm><Left>1-2</Left><Top>-</Top></ControlForm>", 50, 60,
+                  {758, 60, 708, 380}, {50, 440, 708, 380}}));
+
+TEST(SettingsDocument, ItemsThatFailTheirTestKeepTheEarlierValue)
+{
+    SettingsValues v = defaults();
+    ASSERT_TRUE(applySettingsText(
+        documentWith(interfaceSection(QStringLiteral("<Connection>3</Connection><strCOMPort>X</strCOMPort>"
+                                                     "<strTCPHost>h</strTCPHost><iTCPPort>92a</iTCPPort>"))
+                     + QStringLiteral("<logging><iLogInterval>1.5</iLogInterval></logging>")),
+        v, Screen));
+    EXPECT_EQ(v.connectionKind, 1);
+    EXPECT_EQ(v.comPort, "COM1");
+    EXPECT_EQ(v.tcpHost, "meter.example");
+    EXPECT_EQ(v.tcpPort, 9221);
+    EXPECT_EQ(v.logInterval, 1000);
+}
+
+TEST(SettingsDocument, WithoutSettingsOrInterfaceSectionNothingIsRead)
+{
+    for (const QString &text :
+         {QStringLiteral("<interface><strCOMPort>COM7</strCOMPort></interface>"),
+          documentWith(QStringLiteral("<logging><iLogInterval>5</iLogInterval></logging><ControlForm><Left>9</Left></ControlForm>")),
+          documentWith(QStringLiteral("<interface></interface><logging><iLogInterval>5</iLogInterval></logging>")),
+          QString()}) {
+        SettingsValues v = defaults();
+        EXPECT_FALSE(applySettingsText(text, v, Screen)) << text.toStdString();
+        EXPECT_EQ(v.logInterval, 1000);
+        EXPECT_EQ(v.mainLeft, 50);
+        EXPECT_EQ(v.logger, WindowPlace{});
+    }
+}
