@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMutex>
+#include <optional>
+
+// Ways the next reply goes wrong.
+enum class Garble {
+    WrongUnits, // the units of another function
+    CutHalf,    // only the first half arrives, then the line end
+    Glued,      // two replies in one line
+    Shifted,    // the reply arrives one exchange late, ahead of the next reply
+    NulByte,    // a NUL byte inside the reply
+    NoLineEnd,  // the reply without its line end
+};
+
+// Faults waiting to hit the next exchanges; set from any thread.
+class FaultPlan {
+public:
+    void silence(int queries) { QMutexLocker l(&m_); silent_ = queries; }
+    void late(int ms) { QMutexLocker l(&m_); lateMs_ = ms; }
+    void garble(Garble g) { QMutexLocker l(&m_); garble_ = g; }
+    void hugeLine(qint64 length) { QMutexLocker l(&m_); hugeLine_ = length; }
+    void closeAfter(int exchanges) { QMutexLocker l(&m_); closeAfter_ = exchanges; }
+
+    // Taken by the meter as it answers.
+    bool takeSilence() { QMutexLocker l(&m_); return silent_ > 0 ? (--silent_, true) : false; }
+    int takeLate() { QMutexLocker l(&m_); return std::exchange(lateMs_, 0); }
+    std::optional<Garble> takeGarble() { QMutexLocker l(&m_); return std::exchange(garble_, std::nullopt); }
+    qint64 takeHugeLine() { QMutexLocker l(&m_); return std::exchange(hugeLine_, 0); }
+    // True when the exchange just made is the last before the connection closes.
+    bool countExchange()
+    {
+        QMutexLocker l(&m_);
+        if (closeAfter_ <= 0)
+            return false;
+        return --closeAfter_ == 0;
+    }
+
+private:
+    QMutex m_;
+    int silent_ = 0;
+    int lateMs_ = 0;
+    std::optional<Garble> garble_;
+    qint64 hugeLine_ = 0;
+    int closeAfter_ = 0;
+};

@@ -1,0 +1,110 @@
+#include "sim/LineSession.h"
+
+#include "sim/MeterProtocol.h"
+#include "sim/SimTrace.h"
+
+LineSession::LineSession(MeterProtocol &protocol, SimTrace &trace, const QElapsedTimer &clock, bool paced, QObject *parent)
+    : QObject(parent), protocol_(protocol), trace_(trace), clock_(clock), paced_(paced)
+{
+    pumpTimer_.setTimerType(Qt::PreciseTimer);
+    pumpTimer_.setSingleShot(true);
+    connect(&pumpTimer_, &QTimer::timeout, this, &LineSession::pump);
+}
+
+void LineSession::receive(const QByteArray &bytes)
+{
+    if (!paced_) {
+        takeBytes(bytes);
+        return;
+    }
+    const qint64 now = clock_.nsecsElapsed();
+    for (char c : bytes) {
+        rxWireFree_ = std::max(rxWireFree_, now) + ByteNs;
+        rxWire_.emplace_back(rxWireFree_, c);
+    }
+    schedulePump();
+}
+
+void LineSession::takeBytes(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (c == '\n') {
+            QByteArray line = std::exchange(partial_, {});
+            if (line.endsWith('\r'))
+                line.chop(1);
+            lines_.enqueue(line);
+        } else if (partial_.size() < MaxLine) {
+            partial_.append(c);
+        }
+    }
+    processNext();
+}
+
+void LineSession::processNext()
+{
+    // The meter works through one line at a time; later lines wait for the reply.
+    while (!busy_ && !lines_.isEmpty()) {
+        const QByteArray line = lines_.dequeue();
+        trace_.add(clock_.elapsed(), QString::fromLatin1(line));
+        const MeterReply reply = protocol_.handleLine(line, clock_.elapsed() / 1000.0);
+        auto finish = [this, reply] {
+            if (!reply.bytes.isEmpty())
+                transmit(reply.bytes);
+            if (reply.closeLink)
+                emit closeRequested();
+        };
+        if (reply.delayMs <= 0) {
+            finish();
+            continue;
+        }
+        busy_ = true;
+        QTimer::singleShot(reply.delayMs, Qt::PreciseTimer, this, [this, finish] {
+            busy_ = false;
+            finish();
+            processNext();
+        });
+    }
+}
+
+void LineSession::transmit(const QByteArray &bytes)
+{
+    if (!paced_) {
+        emit send(bytes);
+        return;
+    }
+    if (txWire_.isEmpty()) {
+        txEpoch_ = clock_.nsecsElapsed();
+        txSent_ = 0;
+    }
+    txWire_.append(bytes);
+    schedulePump();
+}
+
+void LineSession::schedulePump()
+{
+    if (!pumpTimer_.isActive())
+        pumpTimer_.start(1);
+}
+
+void LineSession::pump()
+{
+    const qint64 now = clock_.nsecsElapsed();
+    QByteArray arrived;
+    while (!rxWire_.empty() && rxWire_.front().first <= now) {
+        arrived.append(rxWire_.front().second);
+        rxWire_.pop_front();
+    }
+    if (!txWire_.isEmpty()) {
+        const qint64 due = (now - txEpoch_) / ByteNs - txSent_;
+        if (due > 0) {
+            const qsizetype n = qsizetype(std::min<qint64>(due, txWire_.size()));
+            emit send(txWire_.left(n));
+            txWire_.remove(0, n);
+            txSent_ += n;
+        }
+    }
+    if (!arrived.isEmpty())
+        takeBytes(arrived);
+    if (!rxWire_.empty() || !txWire_.isEmpty())
+        schedulePump();
+}

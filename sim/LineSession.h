@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QQueue>
+#include <QTimer>
+#include <deque>
+
+class MeterProtocol;
+class SimTrace;
+
+// One conversation with the program: bytes in, command lines to the meter, replies out.
+// On a paced link every byte takes its time on the wire in both directions (9600 baud, 8N1).
+class LineSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 ByteNs = 1'000'000'000 / 960;
+    static constexpr qsizetype MaxLine = 1 << 20;
+
+    LineSession(MeterProtocol &protocol, SimTrace &trace, const QElapsedTimer &clock, bool paced, QObject *parent);
+
+    void receive(const QByteArray &bytes);
+
+signals:
+    void send(const QByteArray &bytes);
+    void closeRequested();
+
+private:
+    void pump();
+    void takeBytes(const QByteArray &bytes);
+    void processNext();
+    void transmit(const QByteArray &bytes);
+    void schedulePump();
+
+    MeterProtocol &protocol_;
+    SimTrace &trace_;
+    const QElapsedTimer &clock_;
+    bool paced_;
+    QTimer pumpTimer_;
+
+    QByteArray partial_;
+    QQueue<QByteArray> lines_;
+    bool busy_ = false;
+
+    std::deque<std::pair<qint64, char>> rxWire_; // bytes with the time they finish arriving
+    qint64 rxWireFree_ = 0;
+    QByteArray txWire_;
+    qint64 txEpoch_ = 0; // when the first byte of txWire_ started
+    qint64 txSent_ = 0;  // bytes of txWire_ already sent since txEpoch_
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "sim/Faults.h"
+#include "sim/MeterState.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+
+// What the meter sends back for one command line.
+struct MeterReply {
+    QByteArray bytes;      // with its line end, unless a fault removed it; empty: nothing is sent
+    int delayMs = 0;       // measurement latency plus any late-reply fault
+    bool closeLink = false;
+};
+
+struct MeterSettings {
+    QString idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
+    qint64 logCount = 0;
+    int latencyMs = 0;     // per reading query
+};
+
+// The meter's command interpreter: one line in, one reply out, with the faults applied.
+class MeterProtocol {
+public:
+    explicit MeterProtocol(FaultPlan &faults);
+
+    MeterReply handleLine(const QByteArray &line, double seconds);
+
+    // Settings and state may be changed from any thread.
+    void setSettings(const MeterSettings &settings);
+    MeterSettings settings() const;
+    void setMainSource(const ReadingSource &source);
+    void setSecondSource(const ReadingSource &source);
+    MeterState state() const;
+
+private:
+    QString answer(const QString &query, double seconds, bool &isReading);
+
+    FaultPlan &faults_;
+    mutable QMutex mutex_;
+    MeterState state_;
+    MeterSettings settings_;
+    QByteArray heldBack_; // a shifted reply waiting to go out ahead of the next one
+};
