@@ -1,5 +1,8 @@
 #include "app/ControlForm.h"
 
+#include "acquisition/HandOver.h"
+#include "acquisition/UpdateThread.h"
+
 #include "app/ConnectionIndicator.h"
 #include "app/MessageBox.h"
 #include "app/PanelImage.h"
@@ -39,6 +42,10 @@ constexpr quint32 MaxRed = 0xFFFF0000;
 constexpr quint32 CueStroke = 0xFF1D4680;
 constexpr quint32 TxDesign = 0x88004400;
 constexpr quint32 RxDesign = 0x88440000;
+constexpr quint32 TxBright = 0xAA00FF00;
+constexpr quint32 TxDark = 0xAA004400;
+constexpr quint32 RxBright = 0xAAFF0000;
+constexpr quint32 RxDark = 0xAA440000;
 constexpr quint32 LedDesignHold = 0xFF441100;
 
 const QString Sans = QStringLiteral("Liberation Sans");
@@ -164,7 +171,7 @@ QColor argb(quint32 value)
 } // namespace
 
 TControlForm::TControlForm(const ControlFormOptions &options)
-    : settingsPath_(options.settingsPath), screenSize_(options.screenSize)
+    : Link(std::make_shared<HandOver>()), settingsPath_(options.settingsPath), screenSize_(options.screenSize)
 {
     TraceEnabled = options.trace;
     setObjectName(QStringLiteral("ControlForm"));
@@ -178,7 +185,11 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     FormCreate();
 }
 
-TControlForm::~TControlForm() = default;
+TControlForm::~TControlForm()
+{
+    // Closes the link at once; the thread's last signals are dropped with this window.
+    delete UpdaterThread;
+}
 
 void TControlForm::buildPanel()
 {
@@ -290,6 +301,7 @@ void TControlForm::buildPanel()
     hoverCue(VacVdc, VacVdcLine1, VacVdcLine2);
     hoverCue(IacIdc, IacIdcLine1, IacIdcLine2);
 
+    connect(PowerButton, &PanelShape::clicked, this, &TControlForm::PowerButtonClick);
     connect(ShowListButton, &PanelShape::clicked, this, &TControlForm::LoggerShowLogActionExecute);
     connect(ShowListButton, &PanelShape::doubleClicked, this, &TControlForm::ShowListButtonDblClick);
     connect(ShowGraphButton, &PanelShape::clicked, this, &TControlForm::LoggerShowGraphActionExecute);
@@ -344,6 +356,9 @@ void TControlForm::buildMenus()
     entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("Settings"), QStringLiteral("Change connection settings"));
     entry(ConnectionMenu, &TControlForm::ConnectMenu, "ConnectMenu", QStringLiteral("Connect"), QStringLiteral("Attempt to connect using the current settings"));
     entry(ConnectionMenu, &TControlForm::DisconnectMenu, "DisconnectMenu", QStringLiteral("Disconnect"), QStringLiteral("Disconnect from the current device"));
+    connect(SettingsMenu, &QAction::triggered, this, &TControlForm::SettingsMenuClick);
+    connect(ConnectMenu, &QAction::triggered, this, &TControlForm::ConnectMenuClick);
+    connect(DisconnectMenu, &QAction::triggered, this, &TControlForm::DisconnectMenuClick);
 
     LoggingMenu = menuBar()->addMenu(QStringLiteral("Logging"));
     entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger settings"), QStringLiteral("Edit the logger settings"));
@@ -387,6 +402,7 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
     LoggerForm = logger;
     GraphForm = graph;
     LoggerSettingsForm = loggerSettings;
+    connect(SettingsForm, &TSettingsForm::settingsChosen, this, &TControlForm::applyConnectionSettings);
     connect(LoggerForm, &TLoggerForm::closed, this, [this] { LoggingShowLogMenu->setChecked(false); });
     connect(GraphForm, &TGraphForm::closed, this, [this] { LoggingShowGraphMenu->setChecked(false); });
 }
@@ -423,6 +439,7 @@ bool TControlForm::event(QEvent *event)
 void TControlForm::SetConnectionState(int state)
 {
     ConnectionState = state;
+    Link->connectionState = state;
     const ConnectionIndicator ind = connectionIndicator(
         {state, {ConnectionKind, strCOMPort, strTCPHost, iTCPPort}, strIDN, ConnectTarget});
 
@@ -578,6 +595,7 @@ bool TControlForm::FormCloseQuery()
 void TControlForm::FormClose()
 {
     SaveSettings();
+    Disconnect();
 }
 
 void TControlForm::closeEvent(QCloseEvent *event)
@@ -630,4 +648,151 @@ void TControlForm::ShowGraphButtonDblClick()
     applyWindowPlace(GraphForm, graphPlace());
     GraphForm->show();
     LoggingShowGraphMenu->setChecked(GraphForm->isVisible());
+}
+
+void TControlForm::PowerButtonClick()
+{
+    if (ConnectionState == Disconnected) {
+        Connect();
+        return;
+    }
+    if (ConnectionState != Connected)
+        return;
+    if (LoggingRunning
+        && MessageBox::warning(this,
+                               QStringLiteral("LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"),
+                               QMessageBox::Ok | QMessageBox::Cancel)
+            != QMessageBox::Ok)
+        return;
+    Disconnect();
+}
+
+void TControlForm::ConnectMenuClick()
+{
+    if (ConnectionState == Disconnected)
+        Connect();
+}
+
+void TControlForm::DisconnectMenuClick()
+{
+    if (ConnectionState == Connected)
+        Disconnect();
+}
+
+void TControlForm::Connect()
+{
+    // The link thread of the previous connection is still closing: connect once it has gone.
+    if (UpdaterThread) {
+        connectPending_ = true;
+        return;
+    }
+    SetConnectionState(Connecting);
+    switch (ConnectionKind) {
+    case Serial:
+        StatusMessage(QStringLiteral("Attempting a connection on ") + strCOMPort);
+        break;
+    case Network:
+        StatusMessage(QStringLiteral("Attempting connection to ") + strTCPHost + QLatin1Char(':') + QString::number(iTCPPort));
+        break;
+    default:
+        StatusMessage(QStringLiteral("Undefined connection!"));
+        SetConnectionState(Disconnected);
+        return;
+    }
+    startLinkThread();
+}
+
+void TControlForm::startLinkThread()
+{
+    UpdaterThread = new UpdateThread({ConnectionKind, strCOMPort, strTCPHost, iTCPPort}, Link);
+    UpdateThread *thread = UpdaterThread;
+    connect(thread, &UpdateThread::statusMessage, this, &TControlForm::StatusMessage);
+    connect(thread, &UpdateThread::statusDirect, this, [this](const QString &text) { setLabelText(Status, text); });
+    connect(thread, &UpdateThread::traceLine, this, &TControlForm::WriteTrace);
+    connect(thread, &UpdateThread::lampsChanged, this, &TControlForm::applyLamps);
+    connect(thread, &UpdateThread::idnReceived, this, [this](const QString &idn) { strIDN = idn; });
+    connect(thread, &UpdateThread::identified, this, &TControlForm::linkIdentified);
+    connect(thread, &UpdateThread::stateRequested, this, &TControlForm::SetConnectionState);
+    connect(thread, &UpdateThread::panelResetRequested, this, &TControlForm::resetPanel);
+    connect(thread, &UpdateThread::linkClosed, this, &TControlForm::linkClosed);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        if (UpdaterThread == thread)
+            UpdaterThread = nullptr;
+        thread->deleteLater();
+        if (std::exchange(connectPending_, false) && ConnectionState == Disconnected)
+            Connect();
+    });
+    thread->start();
+}
+
+void TControlForm::linkIdentified(const QString &text)
+{
+    if (ConnectionState != Connecting || !UpdaterThread)
+        return;
+    if (ConnectionKind == Network)
+        SetConnectionState(Connecting);
+    StatusMessage(text);
+    SetConnectionState(Connected);
+    UpdaterThread->confirmConnected();
+}
+
+void TControlForm::Disconnect()
+{
+    if (ConnectionState == Disconnected)
+        return;
+    if (!UpdaterThread) {
+        resetPanel();
+        SetConnectionState(Disconnected);
+        StatusMessage(QString());
+        return;
+    }
+    SetConnectionState(Disconnecting);
+    UpdaterThread->requestDisconnect();
+}
+
+void TControlForm::resetPanel()
+{
+    HoldActive = false;
+    LoggingRunning = false;
+    Link->loggingRunning = false;
+    ShiftActive = false;
+    ShiftButton->setFill(PanelColors::ShiftOff);
+    SetConnectionState(ConnectionState);
+    SecondaryMode = false;
+    Link->secondaryMode = false;
+    Function2Button->setFill(PanelColors::Function2Off);
+    SetConnectionState(ConnectionState);
+    CommandInFlight = false;
+    PendingCommand.clear();
+}
+
+void TControlForm::linkClosed(const QString &message)
+{
+    SetConnectionState(Disconnected);
+    StatusMessage(QString());
+    if (!message.isEmpty())
+        StatusMessage(message);
+}
+
+void TControlForm::applyLamps()
+{
+    if (!UpdaterThread)
+        return;
+    UpdaterThread->lampsTaken();
+    TxLED->setFill(UpdaterThread->txBright() ? TxBright : TxDark);
+    RxLED->setFill(UpdaterThread->rxBright() ? RxBright : RxDark);
+}
+
+void TControlForm::SettingsMenuClick()
+{
+    if (SettingsForm)
+        SettingsForm->present(ConnectionKind, strCOMPort, strTCPHost, pos() + QPoint(45, 45));
+}
+
+void TControlForm::applyConnectionSettings(int kind, const QString &comPort, const QString &tcpHost)
+{
+    ConnectionKind = kind;
+    strCOMPort = comPort;
+    strTCPHost = tcpHost;
+    UpdateConnectHint();
 }

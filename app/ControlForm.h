@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QSize>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -20,6 +21,8 @@ class TGraphForm;
 class TLoggerForm;
 class TLoggerSettingsForm;
 class TSettingsForm;
+class HandOver;
+class UpdateThread;
 
 struct ControlFormOptions {
     QString settingsPath;   // the settings file read at start and written at close
@@ -46,6 +49,14 @@ public:
     bool LoadSettings(const QString &path);
     void SaveSettings();
 
+    // Connecting and disconnecting.
+    void Connect();
+    void Disconnect();
+    void PowerButtonClick();
+    void ConnectMenuClick();
+    void DisconnectMenuClick();
+    void SettingsMenuClick();
+
     WindowPlace loggerPlace() const { return {LoggerLeft, LoggerTop, LoggerWidth, LoggerHeight, false}; }
     WindowPlace graphPlace() const { return {GraphLeft, GraphTop, GraphWidth, GraphHeight, false}; }
 
@@ -66,6 +77,7 @@ public:
 
     QString strIDN;
     QString ConnectTarget;
+    QString PendingCommand;
     bool TraceEnabled = false;
 
     // Panel state.
@@ -114,6 +126,10 @@ public:
     TGraphForm *GraphForm = nullptr;
     TLoggerSettingsForm *LoggerSettingsForm = nullptr;
 
+    // The link: what passes to and from the link thread, and the thread of the current connection.
+    std::shared_ptr<HandOver> Link;
+    UpdateThread *UpdaterThread = nullptr;
+
     void ExitMenuClick();
     bool FormCloseQuery();
     void FormClose();
@@ -134,6 +150,14 @@ private:
     void applyLeds(const ModeView &view);
     void setLabelText(QLabel *label, const QString &text);
     PanelShape *key(PanelKey k) const;
+    void startLinkThread();
+    void linkIdentified(const QString &text);
+    void linkClosed(const QString &message);
+    void resetPanel();
+    void applyLamps();
+    void applyConnectionSettings(int kind, const QString &comPort, const QString &tcpHost);
+
+    bool connectPending_ = false;
 
     QString settingsPath_;
     QSize screenSize_;

@@ -1,10 +1,87 @@
 #include "settings/SettingsForm.h"
 
+#include "app/ConnectionTypes.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPortInfo>
+
 TSettingsForm::TSettingsForm()
+    : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
+      COMRadioButton(new QRadioButton(QStringLiteral("USB / RS232 on port: "), ConnectionSettingsGroup)),
+      NetworkRadioButton(new QRadioButton(QStringLiteral("Network on Host/IP:"), ConnectionSettingsGroup)),
+      COMEdit(new QComboBox(ConnectionSettingsGroup)), IPEdit(new QLineEdit(ConnectionSettingsGroup)),
+      OKButton(new QPushButton(QStringLiteral("OK"), this)), CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
+      kindGroup_(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
+    setModal(false);
     setFixedSize(292, 121);
+
+    ConnectionSettingsGroup->setObjectName(QStringLiteral("ConnectionSettingsGroup"));
+    ConnectionSettingsGroup->setGeometry(6, 2, 280, 80);
+    COMRadioButton->setObjectName(QStringLiteral("COMRadioButton"));
+    COMRadioButton->setGeometry(8, 22, 140, 22);
+    NetworkRadioButton->setObjectName(QStringLiteral("NetworkRadioButton"));
+    NetworkRadioButton->setGeometry(8, 50, 140, 22);
+    kindGroup_->addButton(COMRadioButton);
+    kindGroup_->addButton(NetworkRadioButton);
+
+    COMEdit->setObjectName(QStringLiteral("COMEdit"));
+    COMEdit->setGeometry(150, 21, 122, 24);
+    COMEdit->setEditable(true);
+    COMEdit->setInsertPolicy(QComboBox::NoInsert);
+    COMEdit->setToolTip(QStringLiteral("The number of the COM port to use "));
+    COMEdit->setStatusTip(COMEdit->toolTip());
+    IPEdit->setObjectName(QStringLiteral("IPEdit"));
+    IPEdit->setGeometry(150, 49, 122, 24);
+    IPEdit->setToolTip(QStringLiteral("The Hostname or IPv4 address of the device to connect to"));
+    IPEdit->setStatusTip(IPEdit->toolTip());
+
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(126, 88, 75, 26);
+    OKButton->setToolTip(QStringLiteral("Use the settings and close"));
+    OKButton->setDefault(true);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(208, 88, 75, 26);
+
+    connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+void TSettingsForm::present(int kind, const QString &comPort, const QString &tcpHost, const QPoint &at)
+{
+    fill(kind, comPort, tcpHost);
+    move(at);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TSettingsForm::fill(int kind, const QString &comPort, const QString &tcpHost)
+{
+    // Neither button stays selected for a kind that names no transport.
+    kindGroup_->setExclusive(false);
+    COMRadioButton->setChecked(kind == Serial);
+    NetworkRadioButton->setChecked(kind == Network);
+    kindGroup_->setExclusive(true);
+
+    COMEdit->clear();
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        COMEdit->addItem(info.systemLocation());
+    COMEdit->setEditText(comPort);
+    IPEdit->setText(tcpHost);
+}
+
+void TSettingsForm::OKButtonClick()
+{
+    emit settingsChosen(COMRadioButton->isChecked() ? Serial : Network, COMEdit->currentText(), IPEdit->text());
+    hide();
 }

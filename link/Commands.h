@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The meter's vocabulary for the link itself.
+namespace Commands {
+
+inline const QString Identify = QStringLiteral("*idn?");
+inline const QString OperationComplete = QStringLiteral(";*OPC?");
+inline const QString Read = QStringLiteral("READ?");
+inline const QString Read2 = QStringLiteral("READ2?");
+inline const QString Mode = QStringLiteral("MODE?");
+inline const QString Mode2 = QStringLiteral("MODE2?");
+inline const QString LogCount = QStringLiteral("LOGCOUNT?");
+inline const QString Log = QStringLiteral("LOG?");
+
+// The text a supported meter's identification contains, letter case included.
+inline const QString MeterIdentity = QStringLiteral("ORVELTRON, K472");
+
+inline bool isQuery(const QString &command)
+{
+    return command.contains(QLatin1Char('?'));
+}
+
+// How long a reply may take, and how long it may be: the meter's log comes as one long line.
+inline int replyTimeoutMs(const QString &command)
+{
+    return command == Log ? 60000 : 2000;
+}
+
+inline constexpr qsizetype LogReplyLimit = 64 * 1024 * 1024;
+inline constexpr qsizetype SerialReplyLimit = 14999;
+inline constexpr qsizetype NetworkLineLimit = 16384;
+
+} // namespace Commands
