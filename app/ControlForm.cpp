@@ -402,9 +402,12 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
     LoggerForm = logger;
     GraphForm = graph;
     LoggerSettingsForm = loggerSettings;
-    connect(SettingsForm, &TSettingsForm::settingsChosen, this, &TControlForm::applyConnectionSettings);
-    connect(LoggerForm, &TLoggerForm::closed, this, [this] { LoggingShowLogMenu->setChecked(false); });
-    connect(GraphForm, &TGraphForm::closed, this, [this] { LoggingShowGraphMenu->setChecked(false); });
+    if (SettingsForm)
+        connect(SettingsForm, &TSettingsForm::settingsChosen, this, &TControlForm::applyConnectionSettings);
+    if (LoggerForm)
+        connect(LoggerForm, &TLoggerForm::closed, this, [this] { LoggingShowLogMenu->setChecked(false); });
+    if (GraphForm)
+        connect(GraphForm, &TGraphForm::closed, this, [this] { LoggingShowGraphMenu->setChecked(false); });
 }
 
 void TControlForm::setLabelText(QLabel *label, const QString &text)

@@ -1,0 +1,306 @@
+#include "QtPrinters.h"
+#include "acquisition/HandOver.h"
+#include "app/ControlForm.h"
+#include "app/MessageBox.h"
+#include "app/PanelShape.h"
+#include "settings/SettingsForm.h"
+#include "sim/Simulator.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TControlForm> form;
+
+    void SetUp() override
+    {
+        Simulator::Options options;
+        options.pty = true;
+        options.ptyLink = dir.filePath("ttyK472");
+        sim = std::make_unique<Simulator>(options);
+        ASSERT_TRUE(sim->start());
+        form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+    }
+
+    void useNetwork(const QString &host = QStringLiteral("127.0.0.1"))
+    {
+        form->ConnectionKind = Network;
+        form->strTCPHost = host;
+        form->iTCPPort = sim->tcpPort();
+    }
+
+    void useSerial()
+    {
+        form->ConnectionKind = Serial;
+        form->strCOMPort = sim->ptyPath();
+    }
+
+    bool waitForState(int state, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return form->ConnectionState == state; }, ms);
+    }
+
+    // The attempt has ended and its link thread has gone.
+    bool waitForDisconnected(int ms = 6000)
+    {
+        return QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, ms);
+    }
+
+    QString where() const { return "127.0.0.1:" + QString::number(sim->tcpPort()); }
+};
+
+} // namespace
+
+TEST_F(ConnectionTest, NetworkConnectPollsAndDisconnects)
+{
+    useNetwork();
+    form->PowerButtonClick();
+    EXPECT_EQ(form->ConnectionState, Connecting);
+    EXPECT_EQ(form->Status->text(), "Attempting connection to " + where());
+    EXPECT_FALSE(form->PowerButton->isEnabled());
+    ASSERT_TRUE(waitForState(Connected));
+    EXPECT_EQ(form->Status->text(), "Connected to ORVELTRON, K472, 0, 1.01 on " + where());
+    EXPECT_EQ(form->strIDN, "ORVELTRON, K472, 0, 1.01");
+    EXPECT_EQ(form->PowerButton->hint(), "Disconnect from ORVELTRON, K472, 0, 1.01 on " + where());
+    EXPECT_TRUE(form->VdcButton->isEnabled());
+
+    // The poll loop runs: readings, second readings and the mode, over and over.
+    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.count("MODE?") >= 3; }, QDeadlineTimer(3000)));
+    const QStringList lines = sim->trace().lines();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"*idn?", "READ?", "READ2?", "MODE?"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QMutexLocker lock(&form->Link->mutex);
+        return form->Link->replies.mainReplyNew && form->Link->replies.modeReply == "VDC,10V,AUTO";
+    }, 2000));
+
+    form->DisconnectMenuClick();
+    EXPECT_EQ(form->ConnectionState, Disconnecting);
+    EXPECT_EQ(form->ConnectionStatus->text(), "Disconnecting...");
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_GE(timer.elapsed(), 900);
+    EXPECT_EQ(form->Status->text(), "");
+    EXPECT_TRUE(form->PowerButton->isEnabled());
+    EXPECT_EQ(form->CurrentReading->text(), "--");
+}
+
+TEST_F(ConnectionTest, SerialConnectNamesThePort)
+{
+    useSerial();
+    form->ConnectMenuClick();
+    EXPECT_EQ(form->Status->text(), "Attempting a connection on " + sim->ptyPath());
+    ASSERT_TRUE(waitForState(Connected));
+    EXPECT_EQ(form->Status->text(), "Connected to ORVELTRON, K472, 0, 1.01 on " + sim->ptyPath());
+    form->Disconnect();
+    EXPECT_TRUE(waitForDisconnected());
+}
+
+struct Rejection {
+    int kind;
+    const char *idn; // nullptr: the meter stays silent
+    const char *message;
+};
+
+class ConnectionRejected : public ConnectionTest, public ::testing::WithParamInterface<Rejection> {};
+
+TEST_P(ConnectionRejected, EndsDisconnectedWithTheReason)
+{
+    const Rejection &r = GetParam();
+    MeterSettings meter;
+    if (r.idn)
+        meter.idn = QLatin1String(r.idn);
+    else
+        sim->faults().silence(1);
+    sim->meter().setSettings(meter);
+    r.kind == Network ? useNetwork() : useSerial();
+    form->Connect();
+    ASSERT_TRUE(waitForDisconnected(8000));
+    EXPECT_EQ(form->Status->text(), r.message);
+    EXPECT_TRUE(form->PowerButton->isEnabled());
+    EXPECT_TRUE(form->ConnectMenu->isEnabled());
+    EXPECT_EQ(form->strIDN, r.idn ? r.idn : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionRejected,
+    ::testing::Values(Rejection{Network, "ACME, DMM9, 1", "Supported device not found. ACME, DMM9, 1"},
+                      Rejection{Network, "orveltron, k472, 1", "Supported device not found. orveltron, k472, 1"},
+                      Rejection{Network, nullptr, "The device didn't respond to a request for ID"},
+                      Rejection{Serial, "ACME, DMM9, 1", "Supported device not found or comms error: ACME, DMM9, 1"},
+                      Rejection{Serial, nullptr, "Device didn't respond to request for ID - is it connected?"}));
+
+TEST_F(ConnectionTest, IdentificationInsideOtherTextIsAccepted)
+{
+    sim->meter().setSettings({QStringLiteral("Model: ORVELTRON, K472 rev B"), 0, 0});
+    useNetwork();
+    form->Connect();
+    EXPECT_TRUE(waitForState(Connected));
+}
+
+TEST_F(ConnectionTest, NetworkFailuresToConnect)
+{
+    useNetwork(QString());
+    form->Connect();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_EQ(form->Status->text(), "Connection failed: A Host is required");
+
+    useNetwork();
+    sim->refuseConnections(true);
+    form->Connect();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_EQ(form->Status->text(), "Connection failed: Connection refused");
+    EXPECT_TRUE(form->PowerButton->isEnabled());
+}
+
+TEST_F(ConnectionTest, SerialPortThatCannotBeOpened)
+{
+    form->ConnectionKind = Serial;
+    form->strCOMPort = dir.filePath("absent");
+    form->Connect();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_EQ(form->Status->text(),
+              "Connection failed: Couldn't find or configure " + dir.filePath("absent") + " - No such file or directory");
+}
+
+TEST_F(ConnectionTest, UndefinedConnectionKindReturnsToDisconnected)
+{
+    form->ConnectionKind = 7;
+    form->Connect();
+    EXPECT_EQ(form->ConnectionState, Disconnected);
+    EXPECT_EQ(form->Status->text(), "Undefined connection!");
+    EXPECT_TRUE(form->PowerButton->isEnabled());
+}
+
+TEST_F(ConnectionTest, LinkRecoveryKeepsTheConnectionOrGivesUp)
+{
+    useNetwork();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    sim->dropClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "No response from interface..."; }, 3000));
+    EXPECT_EQ(form->ConnectionState, Connected);
+    sim->clearTrace();
+    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.contains("READ?"); }, QDeadlineTimer(3000)));
+
+    sim->refuseConnections(true);
+    sim->dropClient();
+    ASSERT_TRUE(waitForDisconnected(10000));
+    EXPECT_EQ(form->Status->text(), "Connection failed - couldn't reconnect: Connection refused");
+}
+
+TEST_F(ConnectionTest, SerialDeviceVanishingWhileConnected)
+{
+    useSerial();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    sim->vanishSerial();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_EQ(form->Status->text(), "Connection failed: Couldn't find or configure " + sim->ptyPath());
+}
+
+TEST_F(ConnectionTest, DisconnectWhileAnExchangeWaitsDoesNotWaitForItsTimeout)
+{
+    useSerial();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    sim->faults().silence(1000);
+    sim->clearTrace();
+    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return !l.isEmpty(); }, QDeadlineTimer(3000)));
+    QElapsedTimer timer;
+    timer.start();
+    form->Disconnect();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_LT(timer.elapsed(), 1600);
+    EXPECT_NE(form->Status->text(), "Updater terminated");
+}
+
+TEST_F(ConnectionTest, PowerKeyAsksBeforeStoppingALoggingRun)
+{
+    useNetwork();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    form->LoggingRunning = true;
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    form->PowerButtonClick();
+    EXPECT_EQ(MessageBox::takeAsked(),
+              QStringList{"LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"});
+    EXPECT_EQ(form->ConnectionState, Connected);
+    EXPECT_TRUE(form->LoggingRunning);
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    form->PowerButtonClick();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_FALSE(form->LoggingRunning);
+}
+
+TEST_F(ConnectionTest, ConnectionKeepsItsSettingsWhenTheyChange)
+{
+    useNetwork();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    form->ConnectionKind = Serial;
+    form->strCOMPort = dir.filePath("elsewhere");
+    sim->clearTrace();
+    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.count("READ?") >= 2; }, QDeadlineTimer(3000)));
+    EXPECT_EQ(form->ConnectionState, Connected);
+}
+
+TEST_F(ConnectionTest, ReconnectRightAfterDisconnecting)
+{
+    useNetwork();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    form->Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Disconnected; }, 3000));
+    form->Connect(); // the previous link thread may still be ending
+    EXPECT_TRUE(waitForState(Connected));
+}
+
+TEST_F(ConnectionTest, SettingsDialogEditsTheConnection)
+{
+    TSettingsForm dialog;
+    form->attachWindows(&dialog, nullptr, nullptr, nullptr);
+    useNetwork("127.0.0.1");
+    form->SettingsMenuClick();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.NetworkRadioButton->isChecked());
+    EXPECT_EQ(dialog.IPEdit->text(), "127.0.0.1");
+    EXPECT_EQ(dialog.pos(), form->pos() + QPoint(45, 45));
+
+    dialog.IPEdit->setText("typed.example");
+    dialog.CancelButton->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(form->strTCPHost, "127.0.0.1");
+
+    form->SettingsMenuClick();
+    dialog.COMRadioButton->setChecked(true);
+    dialog.COMEdit->setEditText("7");
+    dialog.OKButton->click();
+    EXPECT_EQ(form->ConnectionKind, Serial);
+    EXPECT_EQ(form->strCOMPort, "7");
+    EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on 7");
+    EXPECT_EQ(form->Status->text(), "Click 'connect' to connect using USB or RS232 on 7");
+
+    form->ConnectionKind = 3;
+    form->SettingsMenuClick();
+    EXPECT_FALSE(dialog.COMRadioButton->isChecked());
+    EXPECT_FALSE(dialog.NetworkRadioButton->isChecked());
+    dialog.IPEdit->setText("");
+    dialog.OKButton->click();
+    EXPECT_EQ(form->ConnectionKind, Network);
+    EXPECT_EQ(form->strTCPHost, "");
+}
