@@ -3,13 +3,18 @@
 #include "sim/MeterProtocol.h"
 #include "sim/SimTrace.h"
 
+#include <limits>
+
 LineSession::LineSession(MeterProtocol &protocol, SimTrace &trace, const QElapsedTimer &clock, bool paced, QObject *parent)
     : QObject(parent), protocol_(protocol), trace_(trace), clock_(clock), paced_(paced)
 {
-    pumpTimer_.setTimerType(Qt::PreciseTimer);
-    pumpTimer_.setSingleShot(true);
-    connect(&pumpTimer_, &QTimer::timeout, this, &LineSession::pump);
+    if (paced_) {
+        pumpTimer_ = new PreciseTimer(this);
+        connect(pumpTimer_, &PreciseTimer::timeout, this, &LineSession::pump);
+    }
 }
+
+LineSession::~LineSession() = default;
 
 void LineSession::receive(const QByteArray &bytes)
 {
@@ -17,7 +22,7 @@ void LineSession::receive(const QByteArray &bytes)
         takeBytes(bytes);
         return;
     }
-    const qint64 now = clock_.nsecsElapsed();
+    const qint64 now = PreciseTimer::nowNs();
     for (char c : bytes) {
         rxWireFree_ = std::max(rxWireFree_, now) + ByteNs;
         rxWire_.emplace_back(rxWireFree_, c);
@@ -73,7 +78,7 @@ void LineSession::transmit(const QByteArray &bytes)
         return;
     }
     if (txWire_.isEmpty()) {
-        txEpoch_ = clock_.nsecsElapsed();
+        txEpoch_ = PreciseTimer::nowNs();
         txSent_ = 0;
     }
     txWire_.append(bytes);
@@ -82,13 +87,19 @@ void LineSession::transmit(const QByteArray &bytes)
 
 void LineSession::schedulePump()
 {
-    if (!pumpTimer_.isActive())
-        pumpTimer_.start(1);
+    // Wake when the next byte has crossed the wire, in either direction.
+    qint64 next = std::numeric_limits<qint64>::max();
+    if (!rxWire_.empty())
+        next = rxWire_.front().first;
+    if (!txWire_.isEmpty())
+        next = std::min(next, txEpoch_ + (txSent_ + 1) * ByteNs);
+    if (next != std::numeric_limits<qint64>::max())
+        pumpTimer_->startAt(next);
 }
 
 void LineSession::pump()
 {
-    const qint64 now = clock_.nsecsElapsed();
+    const qint64 now = PreciseTimer::nowNs();
     QByteArray arrived;
     while (!rxWire_.empty() && rxWire_.front().first <= now) {
         arrived.append(rxWire_.front().second);
@@ -105,6 +116,5 @@ void LineSession::pump()
     }
     if (!arrived.isEmpty())
         takeBytes(arrived);
-    if (!rxWire_.empty() || !txWire_.isEmpty())
-        schedulePump();
+    schedulePump();
 }

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <deque>
 
+#include "sim/PreciseTimer.h"
+
 class MeterProtocol;
 class SimTrace;
 
@@ -20,6 +22,7 @@ public:
     static constexpr qsizetype MaxLine = 1 << 20;
 
     LineSession(MeterProtocol &protocol, SimTrace &trace, const QElapsedTimer &clock, bool paced, QObject *parent);
+    ~LineSession() override;
 
     void receive(const QByteArray &bytes);
 
@@ -38,12 +41,13 @@ private:
     SimTrace &trace_;
     const QElapsedTimer &clock_;
     bool paced_;
-    QTimer pumpTimer_;
+    PreciseTimer *pumpTimer_ = nullptr; // paced links only
 
     QByteArray partial_;
     QQueue<QByteArray> lines_;
     bool busy_ = false;
 
+    // Times are of the monotonic clock, in nanoseconds.
     std::deque<std::pair<qint64, char>> rxWire_; // bytes with the time they finish arriving
     qint64 rxWireFree_ = 0;
     QByteArray txWire_;
