@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -180,9 +181,14 @@ TControlForm::TControlForm(const ControlFormOptions &options)
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildPanel();
     buildMenus();
+    connectKeys();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    UpdateTimer = new QTimer(this);
+    UpdateTimer->setInterval(200);
+    connect(UpdateTimer, &QTimer::timeout, this, &TControlForm::UpdateTimerTimer);
     FormCreate();
+    UpdateTimer->start();
 }
 
 TControlForm::~TControlForm()
@@ -382,8 +388,8 @@ void TControlForm::FormCreate()
 
     DebugMemo->setVisible(TraceEnabled);
 
-    Slots.clearSlots();
-    Slots.resetMinMax();
+    Display.table.clearSlots();
+    Display.table.resetMinMax();
     WriteTrace(QStringLiteral("Min/Max reset"));
     CommandInFlight = false;
 
@@ -443,6 +449,8 @@ void TControlForm::SetConnectionState(int state)
 {
     ConnectionState = state;
     Link->connectionState = state;
+    Link->loggingRunning = LoggingRunning;
+    Link->secondaryMode = SecondaryMode;
     const ConnectionIndicator ind = connectionIndicator(
         {state, {ConnectionKind, strCOMPort, strTCPHost, iTCPPort}, strIDN, ConnectTarget});
 
@@ -460,12 +468,12 @@ void TControlForm::SetConnectionState(int state)
     if (ind.showNoMode)
         ShowMainMode(NoModeReply);
     if (ind.releaseUnitLocks)
-        Slots.releaseUnitLocks();
+        Display.table.releaseUnitLocks();
     if (ind.resetReadings) {
         setLabelText(CurrentReading, QStringLiteral("--"));
         setLabelText(SubReadingLabel, QStringLiteral("--"));
         Bargraph->resize(0, Bargraph->height());
-        Slots.resetBargraphMemory();
+        Display.table.resetBargraphMemory();
     }
     if (ind.clearStatusLine)
         StatusMessage(QString());
@@ -690,6 +698,7 @@ void TControlForm::Connect()
         return;
     }
     SetConnectionState(Connecting);
+    UpdateTimer->setInterval(200);
     switch (ConnectionKind) {
     case Serial:
         StatusMessage(QStringLiteral("Attempting a connection on ") + strCOMPort);

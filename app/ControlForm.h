@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/ConnectionTypes.h"
+#include "display/Bargraph.h"
 #include "display/DisplaySlots.h"
+#include "display/KeyCommands.h"
+#include "display/ReadingParser.h"
 #include "display/ModePresentation.h"
 #include "display/PanelKeys.h"
 #include "settings/SettingsDocument.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSize>
 #include <memory>
@@ -15,6 +19,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QTimer;
 class PanelShape;
 class StatusBarStrip;
 class TGraphForm;
@@ -48,6 +53,21 @@ public:
     void RefreshPanelKeys();
     bool LoadSettings(const QString &path);
     void SaveSettings();
+
+    // The display cycle and the command queue.
+    void UpdateTimerTimer();
+    void QueueCommand(const QString &command);
+    void ShowSecondMode(const QString &reply);
+    void UpdateMinMaxBargraph();
+
+    // Keys.
+    void ShiftButtonClick();
+    void Function2ButtonClick();
+    void HoldButtonClick();
+    void BargraphBackgroundClick();
+    void MinRdgDblClick();
+    void MaxRdgDblClick();
+    void sendKey(CommandKey key);
 
     // Connecting and disconnecting.
     void Connect();
@@ -89,7 +109,18 @@ public:
     int SecondFunction = 0;
     bool Autoranging = false;
     QString RangeText;
-    DisplaySlots Slots;
+    ReadingDisplay Display;
+    BargraphState Bar;
+
+    // Display cycle.
+    QTimer *UpdateTimer = nullptr;
+    int TickCounter = 0;
+    QString LimitFactorText;
+    QString CommandInProgress;
+    QString CommandReply;
+    // How long a handed-over command may wait for its answer before readings resume.
+    int CommandTimeLimitMs = 8000;
+    int LogCommandTimeLimitMs = 70000;
 
     // Components, named as on the panel.
     QWidget *Panel = nullptr;
@@ -140,11 +171,17 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildPanel();
     void buildMenus();
+    void connectKeys();
+    bool handOverCommand();
+    void showReading(int slot, QLabel *text, QLabel *units);
+    void applyParseOutcome(const ParseOutcome &outcome);
+    void refreshPanel() { SetConnectionState(ConnectionState); }
     void FormCreate();
     void applyPanelKeys(const PanelKeysView &view);
     void applyLeds(const ModeView &view);
@@ -158,6 +195,9 @@ private:
     void applyConnectionSettings(int kind, const QString &comPort, const QString &tcpHost);
 
     bool connectPending_ = false;
+    QElapsedTimer tickClock_;   // since the previous tick began
+    qint64 lastTickWorkMs_ = 0; // how long the previous tick took
+    QElapsedTimer commandClock_;
 
     QString settingsPath_;
     QSize screenSize_;

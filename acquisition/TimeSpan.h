@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// A duration in milliseconds as "1d 0hr 00m 30s", "01hr 02m 05s", "01m 01s" or "05s".
+QString TimeSpanText(qint64 milliseconds);
+
+// The read-rate figure of a timer interval: "6.7/s", or "-- /s" below 2 ms.
+QString readRateText(int intervalMs);
+
+// The ten-character progress bar of a log transfer, the mark at the tick's position.
+QString downloadProgressText(int tick);
