@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QMutex>
 #include <optional>
 
@@ -18,14 +20,21 @@ class FaultPlan {
 public:
     void silence(int queries) { QMutexLocker l(&m_); silent_ = queries; }
     void late(int ms) { QMutexLocker l(&m_); lateMs_ = ms; }
-    void garble(Garble g) { QMutexLocker l(&m_); garble_ = g; }
+    // The next reply, or the next reply to a line holding the given query.
+    void garble(Garble g, const QByteArray &query = {}) { QMutexLocker l(&m_); garble_ = g; garbleQuery_ = query; }
     void hugeLine(qint64 length) { QMutexLocker l(&m_); hugeLine_ = length; }
     void closeAfter(int exchanges) { QMutexLocker l(&m_); closeAfter_ = exchanges; }
 
     // Taken by the meter as it answers.
     bool takeSilence() { QMutexLocker l(&m_); return silent_ > 0 ? (--silent_, true) : false; }
     int takeLate() { QMutexLocker l(&m_); return std::exchange(lateMs_, 0); }
-    std::optional<Garble> takeGarble() { QMutexLocker l(&m_); return std::exchange(garble_, std::nullopt); }
+    std::optional<Garble> takeGarble(const QByteArray &line)
+    {
+        QMutexLocker l(&m_);
+        if (!garbleQuery_.isEmpty() && !line.toUpper().split(';').contains(garbleQuery_.toUpper()))
+            return std::nullopt;
+        return std::exchange(garble_, std::nullopt);
+    }
     qint64 takeHugeLine() { QMutexLocker l(&m_); return std::exchange(hugeLine_, 0); }
     // True when the exchange just made is the last before the connection closes.
     bool countExchange()
@@ -41,6 +50,7 @@ private:
     int silent_ = 0;
     int lateMs_ = 0;
     std::optional<Garble> garble_;
+    QByteArray garbleQuery_;
     qint64 hugeLine_ = 0;
     int closeAfter_ = 0;
 };

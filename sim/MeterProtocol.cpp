@@ -90,7 +90,7 @@ MeterReply MeterProtocol::handleLine(const QByteArray &line, double seconds)
     if (const qint64 huge = faults_.takeHugeLine(); huge > 0)
         body = QByteArray(huge, '9');
     bool lineEnd = true;
-    if (const std::optional<Garble> garble = faults_.takeGarble()) {
+    if (const std::optional<Garble> garble = faults_.takeGarble(line)) {
         switch (*garble) {
         case Garble::WrongUnits: {
             const qsizetype space = body.indexOf(' ');

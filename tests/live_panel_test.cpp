@@ -1,0 +1,185 @@
+#include "QtPrinters.h"
+#include "acquisition/HandOver.h"
+#include "app/ControlForm.h"
+#include "app/PanelShape.h"
+#include "sim/Simulator.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The connected panel against the simulator, over TCP (param false) or the pseudo-terminal (true).
+class LivePanel : public ::testing::TestWithParam<bool> {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TControlForm> form;
+
+    void SetUp() override
+    {
+        Simulator::Options options;
+        options.pty = true;
+        options.ptyLink = dir.filePath("ttyK472");
+        sim = std::make_unique<Simulator>(options);
+        ASSERT_TRUE(sim->start());
+        sim->meter().setMainSource(ReadingSource::steady(1.5));
+        sim->meter().setSecondSource(ReadingSource::steady(0.5));
+        form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+        if (GetParam()) {
+            form->ConnectionKind = Serial;
+            form->strCOMPort = sim->ptyPath();
+        } else {
+            form->ConnectionKind = Network;
+            form->strTCPHost = "127.0.0.1";
+            form->iTCPPort = sim->tcpPort();
+        }
+        form->Connect();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
+    }
+
+    void TearDown() override { form.reset(); }
+
+    bool showsMain(const QString &text, const QString &units, int ms = 4000)
+    {
+        return QTest::qWaitFor([&] { return form->CurrentReading->text() == text && form->UnitsLabel->text() == units; }, ms);
+    }
+
+    bool traceHas(const QString &line, int ms = 4000)
+    {
+        // The window keeps running meanwhile: its ticks hand the commands over.
+        return QTest::qWaitFor([&] { return sim->trace().lines().contains(line); }, ms);
+    }
+
+    // The meter's own front panel changes the function, without the program knowing.
+    void turnMeterKnob(const QByteArray &command) { sim->meter().handleLine(command, 0); }
+};
+
+} // namespace
+
+TEST_P(LivePanel, ReadingsModeAndBargraphReachThePanel)
+{
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    EXPECT_EQ(form->SubReadingLabel->text(), "--");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Vdc_LED->stroke() == 0xFF00FF00u; }, 3000));
+    EXPECT_EQ(form->RangeRdg->text(), "10V");
+    EXPECT_EQ(form->AutoManLabel->text(), "AUTO");
+    EXPECT_EQ(form->MainFunction, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MinRdg->text() == "1.5Vdc"; }, 3000));
+    EXPECT_EQ(form->MaxRdg->text(), "1.5Vdc");
+    EXPECT_EQ(form->BarMinLabel->text(), "1Vdc");
+    EXPECT_EQ(form->BarMaxLabel->text(), "2Vdc");
+    EXPECT_EQ(form->BargraphMarkerMin->width(), 196);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ReadRateLabel->text().endsWith("/s"); }, 6000));
+}
+
+TEST_P(LivePanel, KeysReachTheMeterAndTheLedsFollow)
+{
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    emit form->OhmsButton->clicked();
+    ASSERT_TRUE(traceHas("OHMS;*OPC?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Ohms_LED->stroke() == 0xFF00FF00u; }, 3000));
+    EXPECT_EQ(form->Vdc_LED->stroke(), 0xFF004400u);
+    EXPECT_TRUE(showsMain("1.50000", "OHM"));
+    EXPECT_EQ(form->RangeRdg->text(), "100OHM");
+
+    emit form->RangeUpButton->clicked();
+    ASSERT_TRUE(traceHas("RANGEUP;*OPC?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->AutoManLabel->text() == "FIXED"; }, 3000));
+    emit form->RangeAutoButton->clicked();
+    ASSERT_TRUE(traceHas("AUTO;*OPC?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->AutoManLabel->text() == "AUTO"; }, 3000));
+
+    // Shift then Vac: the shifted command, and shift released.
+    form->ShiftButtonClick();
+    EXPECT_EQ(form->ShiftButton->fill(), 0x660000FFu);
+    EXPECT_FALSE(form->VdcButton->isEnabled());
+    emit form->VacButton->clicked();
+    EXPECT_FALSE(form->ShiftActive);
+    EXPECT_TRUE(traceHas("VAC;DB;*OPC?"));
+    EXPECT_TRUE(showsMain("3.5218", "DB"));
+}
+
+TEST_P(LivePanel, SecondDisplayPollsItsModeAndTakesTheSecondCommands)
+{
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    form->Function2ButtonClick();
+    EXPECT_EQ(form->Function2Button->fill(), 0x6600FF00u);
+    EXPECT_FALSE(form->OhmsButton->isEnabled());
+    ASSERT_TRUE(traceHas("MODE2?"));
+    emit form->VdcButton->clicked();
+    ASSERT_TRUE(traceHas("VDC2;*OPC?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SubReadingLabel->text() == "500.000"; }, 4000));
+    EXPECT_EQ(form->SubReadingUnitsLabel->text(), "mVdc");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SecondFunction == 1; }, 3000));
+    EXPECT_EQ(form->RangeRdg->text(), "10V"); // the range readout stays the main display's
+}
+
+TEST_P(LivePanel, HoldFreezesTheReadingLabels)
+{
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    form->HoldButtonClick();
+    EXPECT_EQ(form->Hold_LED->stroke(), 0xFFFF8800u);
+    sim->meter().setMainSource(ReadingSource::steady(1.75));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MaxRdg->text() == "1.75Vdc"; }, 4000)); // still parsed
+    EXPECT_EQ(form->CurrentReading->text(), "1.50000");
+    form->HoldButtonClick();
+    EXPECT_TRUE(showsMain("1.75000", "Vdc"));
+    form->HoldButtonClick();
+    form->Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Disconnected; }, 3000));
+    EXPECT_FALSE(form->HoldActive);
+    EXPECT_EQ(form->Hold_LED->stroke(), 0xFF441100u);
+}
+
+TEST_P(LivePanel, GarbledReplyShowsDashesAndResynchronises)
+{
+    // A meter that takes its time, so the window sees every reading rather than only the latest.
+    sim->meter().setSettings({QStringLiteral("ORVELTRON, K472, 0, 1.01"), 0, 80});
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    sim->faults().garble(Garble::CutHalf, "READ?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentReading->text() == "--"; }, 4000));
+    if (GetParam()) { // the serial link pauses to resynchronise, and says so
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "Resyncing..."; }, 3000));
+    }
+    EXPECT_TRUE(showsMain("1.50000", "Vdc", 6000));
+}
+
+TEST_P(LivePanel, UnitsChangeLocksTheDisplayUntilACommand)
+{
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    turnMeterKnob("OHMS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentReading->text() == "--" && form->UnitsLabel->text() == "--"; }, 4000));
+    QTest::qWait(300);
+    EXPECT_EQ(form->CurrentReading->text(), "--");
+    emit form->OhmsButton->clicked();
+    EXPECT_TRUE(showsMain("1.50000", "OHM"));
+}
+
+TEST_P(LivePanel, UnansweredCommandEndsAfterItsTimeLimit)
+{
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    form->CommandTimeLimitMs = 1000;
+    sim->faults().silence(1);
+    emit form->CapButton->clicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "Processing command... please wait"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "No answer from the meter to CAP - readings resume"; }, 5000));
+    EXPECT_FALSE(form->CommandInFlight);
+    EXPECT_TRUE(showsMain("OVERFL", "F", 6000));
+}
+
+TEST_P(LivePanel, CommandsQueueOneAtATime)
+{
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    form->QueueCommand("OHMS");
+    form->QueueCommand("CAP"); // dropped: one is already waiting
+    EXPECT_EQ(form->PendingCommand, "OHMS");
+    ASSERT_TRUE(traceHas("OHMS;*OPC?"));
+    QTest::qWait(500);
+    EXPECT_FALSE(sim->trace().lines().contains("CAP;*OPC?"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LivePanel, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Serial" : "Network"; });
