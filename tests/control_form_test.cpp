@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -218,6 +219,21 @@ TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
     SettingsValues read;
     ASSERT_TRUE(applySettingsText(decodeSettingsFile(*readSettingsBytes(settingsPath)), read, {1920, 1080, 708, 380}));
     EXPECT_EQ(read.comPort, "/dev/ttyACM0");
+}
+
+TEST_F(ControlFormTest, MinMaxResetByDoubleClickAndZoomByClick)
+{
+    auto form = makeForm();
+    form->show();
+    form->Display.table.minReading = 1;
+    form->Display.table.maxReading = 2;
+    QTest::mouseDClick(form->MinRdg, Qt::LeftButton);
+    EXPECT_EQ(form->Display.table.minReading, 1e50);
+    EXPECT_EQ(form->Display.table.maxReading, 2);
+    QTest::mouseDClick(form->MaxRdg, Qt::LeftButton);
+    EXPECT_EQ(form->Display.table.maxReading, -1e50);
+    QTest::mouseClick(form->BargraphBackground, Qt::LeftButton);
+    EXPECT_EQ(form->Bar.zoomDigits, 2);
 }
 
 TEST_F(ControlFormTest, HoverCuesShowOnlyWithoutShiftOrSecondDisplay)
