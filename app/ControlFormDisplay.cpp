@@ -167,10 +167,6 @@ bool TControlForm::handOverCommand()
     } else if (commandClock_.elapsed() > (log ? LogCommandTimeLimitMs : CommandTimeLimitMs)) {
         // The meter never confirmed the command: give up on it so the panel comes back to life.
         CommandInFlight = false;
-        {
-            QMutexLocker lock(&Link->mutex);
-            Link->replies.commandSlot.clear();
-        }
         StatusMessage(QStringLiteral("No answer from the meter to ") + CommandInProgress + QStringLiteral(" - readings resume"));
     } else if (log) {
         StatusMessage(meterLogCount < 1 ? QStringLiteral("Log file is empty")

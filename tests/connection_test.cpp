@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "SimFixture.h"
 #include "acquisition/HandOver.h"
 #include "app/ControlForm.h"
 #include "app/MessageBox.h"
@@ -27,12 +28,9 @@ protected:
 
     void SetUp() override
     {
-        Simulator::Options options;
-        options.pty = true;
-        options.ptyLink = dir.filePath("ttyK472");
-        sim = std::make_unique<Simulator>(options);
-        ASSERT_TRUE(sim->start());
-        form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+        sim = startSimulator(dir);
+        ASSERT_TRUE(sim);
+        form = makeControlForm(dir);
     }
 
     void useNetwork(const QString &host = QStringLiteral("127.0.0.1"))

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "SimFixture.h"
 #include "RecordingContext.h"
 #include "link/LinkSession.h"
 #include "sim/Simulator.h"
@@ -18,12 +19,8 @@ protected:
 
     void SetUp() override
     {
-        Simulator::Options options;
-        options.pty = true;
-        options.ptyLink = dir.filePath("ttyK472");
-        sim = std::make_unique<Simulator>(options);
-        ASSERT_TRUE(sim->start());
-        sim->meter().setMainSource(ReadingSource::steady(1.5));
+        sim = startSimulator(dir);
+        ASSERT_TRUE(sim);
     }
 
     LinkConfig network() const { return {Network, {}, QStringLiteral("127.0.0.1"), sim->tcpPort()}; }

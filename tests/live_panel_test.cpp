@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "SimFixture.h"
 #include "acquisition/HandOver.h"
 #include "app/ControlForm.h"
 #include "app/PanelShape.h"
@@ -20,14 +21,10 @@ protected:
 
     void SetUp() override
     {
-        Simulator::Options options;
-        options.pty = true;
-        options.ptyLink = dir.filePath("ttyK472");
-        sim = std::make_unique<Simulator>(options);
-        ASSERT_TRUE(sim->start());
-        sim->meter().setMainSource(ReadingSource::steady(1.5));
+        sim = startSimulator(dir);
+        ASSERT_TRUE(sim);
         sim->meter().setSecondSource(ReadingSource::steady(0.5));
-        form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+        form = makeControlForm(dir);
         if (GetParam()) {
             form->ConnectionKind = Serial;
             form->strCOMPort = sim->ptyPath();

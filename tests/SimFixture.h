@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/ControlForm.h"
+#include "sim/Simulator.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A running simulator on loopback TCP and on a pseudo-terminal reachable at dir/ttyK472,
+// its main display reading a steady 1.5.
+inline std::unique_ptr<Simulator> startSimulator(const QTemporaryDir &dir)
+{
+    Simulator::Options options;
+    options.pty = true;
+    options.ptyLink = dir.filePath("ttyK472");
+    auto sim = std::make_unique<Simulator>(options);
+    if (!sim->start())
+        return nullptr;
+    sim->meter().setMainSource(ReadingSource::steady(1.5));
+    return sim;
+}
+
+// A main window with its own settings file in dir, on a 1920 x 1080 screen.
+inline std::unique_ptr<TControlForm> makeControlForm(const QTemporaryDir &dir)
+{
+    return std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+}
