@@ -28,20 +28,20 @@ TSettingsForm::TSettingsForm()
     ConnectionSettingsGroup->setObjectName(QStringLiteral("ConnectionSettingsGroup"));
     ConnectionSettingsGroup->setGeometry(6, 2, 280, 80);
     COMRadioButton->setObjectName(QStringLiteral("COMRadioButton"));
-    COMRadioButton->setGeometry(8, 22, 140, 22);
+    COMRadioButton->setGeometry(8, 22, 152, 22);
     NetworkRadioButton->setObjectName(QStringLiteral("NetworkRadioButton"));
-    NetworkRadioButton->setGeometry(8, 50, 140, 22);
+    NetworkRadioButton->setGeometry(8, 50, 152, 22);
     kindGroup_->addButton(COMRadioButton);
     kindGroup_->addButton(NetworkRadioButton);
 
     COMEdit->setObjectName(QStringLiteral("COMEdit"));
-    COMEdit->setGeometry(150, 21, 122, 24);
+    COMEdit->setGeometry(162, 21, 112, 24);
     COMEdit->setEditable(true);
     COMEdit->setInsertPolicy(QComboBox::NoInsert);
     COMEdit->setToolTip(QStringLiteral("The number of the COM port to use "));
     COMEdit->setStatusTip(COMEdit->toolTip());
     IPEdit->setObjectName(QStringLiteral("IPEdit"));
-    IPEdit->setGeometry(150, 49, 122, 24);
+    IPEdit->setGeometry(162, 49, 112, 24);
     IPEdit->setToolTip(QStringLiteral("The Hostname or IPv4 address of the device to connect to"));
     IPEdit->setStatusTip(IPEdit->toolTip());
 
