@@ -586,21 +586,28 @@ void TControlForm::ExitMenuClick()
     close();
 }
 
-bool TControlForm::FormCloseQuery()
+void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
 {
-    if (LoggingRunning
-        && MessageBox::warning(this,
-                               QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been collected. Are you sure you want to exit?"),
-                               QMessageBox::Ok | QMessageBox::Cancel)
-            != QMessageBox::Ok)
-        return false;
-    if (LogCount > 0 && !LogSaved
-        && MessageBox::warning(this,
-                               QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that has been collected. Are you sure you want to exit?"),
-                               QMessageBox::Ok | QMessageBox::Cancel)
-            != QMessageBox::Ok)
-        return false;
-    return true;
+    const auto askUnsaved = [this, mayClose] {
+        if (LogCount > 0 && !LogSaved)
+            MessageBox::warning(this,
+                                QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that has been collected. Are you sure you want to exit?"),
+                                QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
+                                    if (b == QMessageBox::Ok)
+                                        mayClose();
+                                });
+        else
+            mayClose();
+    };
+    if (LoggingRunning)
+        MessageBox::warning(this,
+                            QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been collected. Are you sure you want to exit?"),
+                            QMessageBox::Ok | QMessageBox::Cancel, [askUnsaved](QMessageBox::StandardButton b) {
+                                if (b == QMessageBox::Ok)
+                                    askUnsaved();
+                            });
+    else
+        askUnsaved();
 }
 
 void TControlForm::FormClose()
@@ -611,12 +618,17 @@ void TControlForm::FormClose()
 
 void TControlForm::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
+    if (closeAllowed_) {
+        FormClose();
+        event->accept();
         return;
     }
-    FormClose();
-    event->accept();
+    // The questions are answered later; an allowed close comes back here.
+    event->ignore();
+    FormCloseQuery([this] {
+        closeAllowed_ = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
 }
 
 void TControlForm::LoggerShowLogActionExecute()
@@ -669,13 +681,16 @@ void TControlForm::PowerButtonClick()
     }
     if (ConnectionState != Connected)
         return;
-    if (LoggingRunning
-        && MessageBox::warning(this,
-                               QStringLiteral("LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"),
-                               QMessageBox::Ok | QMessageBox::Cancel)
-            != QMessageBox::Ok)
+    if (!LoggingRunning) {
+        Disconnect();
         return;
-    Disconnect();
+    }
+    MessageBox::warning(this,
+                        QStringLiteral("LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"),
+                        QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
+                            if (b == QMessageBox::Ok && ConnectionState == Connected)
+                                Disconnect();
+                        });
 }
 
 void TControlForm::ConnectMenuClick()

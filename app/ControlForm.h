@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSize>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -162,7 +163,8 @@ public:
     UpdateThread *UpdaterThread = nullptr;
 
     void ExitMenuClick();
-    bool FormCloseQuery();
+    // Asks before losing a running or unsaved log; calls mayClose once the window may close.
+    void FormCloseQuery(const std::function<void()> &mayClose);
     void FormClose();
     void LoggerShowLogActionExecute();
     void LoggerShowGraphActionExecute();
@@ -195,6 +197,7 @@ private:
     void applyConnectionSettings(int kind, const QString &comPort, const QString &tcpHost);
 
     bool connectPending_ = false;
+    bool closeAllowed_ = false;
     QElapsedTimer tickClock_;   // since the previous tick began
     qint64 lastTickWorkMs_ = 0; // how long the previous tick took
     QElapsedTimer commandClock_;

@@ -9,12 +9,20 @@ QStringList asked;
 
 namespace MessageBox {
 
-QMessageBox::StandardButton warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons)
+void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+             std::function<void(QMessageBox::StandardButton)> answered)
 {
     asked << text;
-    if (!nextAnswers.isEmpty())
-        return nextAnswers.takeFirst();
-    return QMessageBox::warning(parent, QStringLiteral("Warning"), text, buttons);
+    if (!nextAnswers.isEmpty()) {
+        answered(nextAnswers.takeFirst());
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, buttons, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        answered(box->standardButton(box->clickedButton()));
+    });
+    box->open();
 }
 
 void setNextAnswer(QMessageBox::StandardButton answer)

@@ -2,13 +2,16 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 // Every question the program asks goes through here, so tests can answer it in advance.
+// Questions are window-modal and never block: the answer arrives in a callback.
 namespace MessageBox {
 
-QMessageBox::StandardButton warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons);
+void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+             std::function<void(QMessageBox::StandardButton)> answered);
 
-// Tests: the next question is answered with this button instead of being shown.
+// Tests: the next question is answered with this button, at once, instead of being shown.
 void setNextAnswer(QMessageBox::StandardButton answer);
 // Tests: the texts of the questions asked so far, oldest first; cleared by the call.
 QStringList takeAsked();

@@ -234,6 +234,7 @@ TEST_F(ConnectionTest, PowerKeyAsksBeforeStoppingALoggingRun)
     form->LoggingRunning = true;
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     form->PowerButtonClick();
+    QTest::qWait(100);
     EXPECT_EQ(MessageBox::takeAsked(),
               QStringList{"LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"});
     EXPECT_EQ(form->ConnectionState, Connected);

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,38 +188,66 @@ TEST_F(ControlFormTest, StatusLineShowsMessagesOnOneLineAndHints)
 
 TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
 {
+    const QString running = "LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
+                            "collected. Are you sure you want to exit?";
+    const QString unsaved = "UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that "
+                            "has been collected. Are you sure you want to exit?";
     auto form = makeForm();
+    form->show();
     form->LoggingRunning = true;
     form->LogCount = 3;
 
     MessageBox::setNextAnswer(QMessageBox::Cancel);
-    EXPECT_FALSE(form->FormCloseQuery());
-    QStringList asked = MessageBox::takeAsked();
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], "LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
-                        "collected. Are you sure you want to exit?");
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(MessageBox::takeAsked(), QStringList{running});
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
     MessageBox::setNextAnswer(QMessageBox::Cancel);
-    QCloseEvent refused;
-    QApplication::sendEvent(form.get(), &refused);
-    EXPECT_FALSE(refused.isAccepted());
-    asked = MessageBox::takeAsked();
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[1], "UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that "
-                        "has been collected. Are you sure you want to exit?");
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(MessageBox::takeAsked(), (QStringList{running, unsaved}));
+    QTest::qWait(50);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->LoggingRunning);
     EXPECT_FALSE(QFile::exists(settingsPath));
 
-    form->LoggingRunning = false;
-    form->LogSaved = true;
     form->strCOMPort = "/dev/ttyACM0";
-    QCloseEvent accepted;
-    QApplication::sendEvent(form.get(), &accepted);
-    EXPECT_TRUE(accepted.isAccepted());
-    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    form->ExitMenuClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
+    EXPECT_EQ(MessageBox::takeAsked().size(), 2);
     SettingsValues read;
     ASSERT_TRUE(applySettingsText(decodeSettingsFile(*readSettingsBytes(settingsPath)), read, {1920, 1080, 708, 380}));
     EXPECT_EQ(read.comPort, "/dev/ttyACM0");
+}
+
+TEST_F(ControlFormTest, QuestionsDoNotBlockTheWindow)
+{
+    auto form = makeForm();
+    form->show();
+    form->LoggingRunning = true;
+    EXPECT_FALSE(form->close()); // returns at once, with the question showing
+    MessageBox::takeAsked();
+    QMessageBox *box = form->findChild<QMessageBox *>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    box->button(QMessageBox::Cancel)->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->LoggingRunning);
+}
+
+TEST_F(ControlFormTest, ExitWithoutALogToLoseAsksNothing)
+{
+    auto form = makeForm();
+    form->show();
+    form->LogCount = 3;
+    form->LogSaved = true; // exported, or imported and not added to
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
+    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+    EXPECT_TRUE(QFile::exists(settingsPath));
 }
 
 TEST_F(ControlFormTest, MinMaxResetByDoubleClickAndZoomByClick)
