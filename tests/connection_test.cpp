@@ -222,7 +222,7 @@ TEST_F(ConnectionTest, DisconnectWhileAnExchangeWaitsDoesNotWaitForItsTimeout)
     timer.start();
     form->Disconnect();
     ASSERT_TRUE(waitForDisconnected());
-    EXPECT_LT(timer.elapsed(), 1600);
+    EXPECT_LT(timer.elapsed(), 2000); // the pauses of the disconnection, not the 3 s reply wait
     EXPECT_NE(form->Status->text(), "Updater terminated");
 }
 

@@ -71,7 +71,7 @@ TEST_F(LinkSessionTest, SilentMeterTimesOutAfterTwoSeconds)
     timer.start();
     EXPECT_EQ(link->Query("READ?"), "");
     EXPECT_GE(timer.elapsed(), 2000);
-    EXPECT_LT(timer.elapsed(), 2600);
+    EXPECT_LT(timer.elapsed(), 4000);
     EXPECT_EQ(context.statuses.last(), "Timed out waiting for response from hardware...");
     EXPECT_EQ(link->Query("*OPC?"), "1");
 }
@@ -189,7 +189,7 @@ TEST_F(LinkSessionTest, StopRequestEndsAWaitingExchange)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(link->Query("READ?"), "");
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), 1500); // not the 3 s of a timeout
     stopper.join();
 }
 

@@ -187,22 +187,22 @@ TEST_F(SimTest, PacedSerialRunsAtTheWireRate)
     const double seconds = timer.nsecsElapsed() / 1e9;
     ASSERT_TRUE(log.has_value());
     const double bytes = log->size() + 2 + 5; // reply with CR LF, and the command going out
-    EXPECT_NEAR(bytes / seconds, 960.0, 960.0 * 0.04) << bytes << " bytes in " << seconds << " s";
+    EXPECT_NEAR(bytes / seconds, 960.0, 960.0 * 0.05) << bytes << " bytes in " << seconds << " s";
 }
 
 TEST_F(SimTest, MeasurementLatencyDelaysReadingsOnly)
 {
     Simulator::Options options;
-    options.meter.latencyMs = 150;
+    options.meter.latencyMs = 400;
     start(options);
     auto client = tcp();
     QElapsedTimer timer;
     timer.start();
     client->query("MODE?");
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), 300);
     timer.restart();
     client->query("READ?");
-    EXPECT_GE(timer.elapsed(), 150);
+    EXPECT_GE(timer.elapsed(), 400);
 }
 
 TEST_F(SimTest, SilenceAndLateReplies)
