@@ -21,7 +21,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     QApplication::setApplicationName(QStringLiteral("k472-link"));
-    QApplication::setOrganizationName(QStringLiteral("K472-PC Link"));
     QApplication::setApplicationVersion(ProgramInfo::Version);
 
     QCommandLineParser parser;
