@@ -499,15 +499,15 @@ void TControlForm::ShowMainMode(const QString &reply)
 {
     const ModeView view = mainModeView(reply);
     MainFunction = view.functionIndex;
-    RangeText = view.rangeText;
-    Autoranging = view.autoranging;
-    applyLeds(view);
+    applyMode(view);
     setLabelText(RangeRdg, view.showRange ? RangeText : QString());
     setLabelText(AutoManLabel, view.autoManText);
 }
 
-void TControlForm::applyLeds(const ModeView &view)
+void TControlForm::applyMode(const ModeView &view)
 {
+    RangeText = view.rangeText;
+    Autoranging = view.autoranging;
     for (int i = 0; i < FunctionLedCount; ++i) {
         PanelShape *led = this->*functionLeds[i];
         led->setStroke(view.lit[i] ? LedLit : LedDark, 6);
@@ -781,14 +781,8 @@ void TControlForm::resetPanel()
 {
     HoldActive = false;
     LoggingRunning = false;
-    Link->loggingRunning = false;
-    ShiftActive = false;
-    ShiftButton->setFill(PanelColors::ShiftOff);
-    SetConnectionState(ConnectionState);
-    SecondaryMode = false;
-    Link->secondaryMode = false;
-    Function2Button->setFill(PanelColors::Function2Off);
-    SetConnectionState(ConnectionState);
+    setShift(false);
+    setSecondaryMode(false);
     CommandInFlight = false;
     PendingCommand.clear();
 }

@@ -186,7 +186,9 @@ private:
     void refreshPanel() { SetConnectionState(ConnectionState); }
     void FormCreate();
     void applyPanelKeys(const PanelKeysView &view);
-    void applyLeds(const ModeView &view);
+    void applyMode(const ModeView &view);
+    void setShift(bool active);
+    void setSecondaryMode(bool active);
     void setLabelText(QLabel *label, const QString &text);
     PanelShape *key(PanelKey k) const;
     void startLinkThread();

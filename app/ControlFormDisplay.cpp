@@ -225,9 +225,7 @@ void TControlForm::ShowSecondMode(const QString &reply)
 {
     const ModeView view = secondModeView(reply);
     SecondFunction = view.functionIndex;
-    RangeText = view.rangeText;
-    Autoranging = view.autoranging;
-    applyLeds(view);
+    applyMode(view);
 }
 
 void TControlForm::BargraphBackgroundClick()

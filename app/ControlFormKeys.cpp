@@ -44,39 +44,40 @@ void TControlForm::sendKey(CommandKey key)
     if (command)
         QueueCommand(*command);
     // Shifted Vac sends its shifted command and releases shift, whether or not the queue took it.
-    if (key == CommandKey::Vac && !SecondaryMode && ShiftActive) {
-        ShiftActive = false;
-        ShiftButton->setFill(PanelColors::ShiftOff);
-        refreshPanel();
-    }
+    if (key == CommandKey::Vac && !SecondaryMode && ShiftActive)
+        setShift(false);
+}
+
+void TControlForm::setShift(bool active)
+{
+    ShiftActive = active;
+    ShiftButton->setFill(active ? PanelColors::ShiftOn : PanelColors::ShiftOff);
+    refreshPanel();
+}
+
+void TControlForm::setSecondaryMode(bool active)
+{
+    SecondaryMode = active;
+    Function2Button->setFill(active ? PanelColors::Latched : PanelColors::Function2Off);
+    refreshPanel();
 }
 
 void TControlForm::ShiftButtonClick()
 {
     if (ConnectionState != Connected)
         return;
-    if (SecondaryMode) {
-        SecondaryMode = false;
-        Function2Button->setFill(PanelColors::Function2Off);
-        refreshPanel();
-    }
-    ShiftActive = !ShiftActive;
-    ShiftButton->setFill(ShiftActive ? PanelColors::ShiftOn : PanelColors::ShiftOff);
-    refreshPanel();
+    if (SecondaryMode)
+        setSecondaryMode(false);
+    setShift(!ShiftActive);
 }
 
 void TControlForm::Function2ButtonClick()
 {
     if (ConnectionState != Connected)
         return;
-    if (ShiftActive) {
-        ShiftActive = false;
-        ShiftButton->setFill(PanelColors::ShiftOff);
-        refreshPanel();
-    }
-    SecondaryMode = !SecondaryMode;
-    Function2Button->setFill(SecondaryMode ? PanelColors::Latched : PanelColors::Function2Off);
-    refreshPanel();
+    if (ShiftActive)
+        setShift(false);
+    setSecondaryMode(!SecondaryMode);
 }
 
 void TControlForm::HoldButtonClick()
