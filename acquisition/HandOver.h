@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionTypes.h"
+#include "common/ConnectionTypes.h"
 #include "acquisition/CycleAllowance.h"
 
 #include <QMutex>

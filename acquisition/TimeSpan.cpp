@@ -1,6 +1,6 @@
 #include "acquisition/TimeSpan.h"
 
-#include "display/NumberText.h"
+#include "common/NumberText.h"
 
 namespace {
 QString twoDigits(qint64 n)

@@ -8,7 +8,7 @@
 
 int UpdateThread::cycleIndex_ = 0;
 
-UpdateThread::UpdateThread(const LinkConfig &config, std::shared_ptr<HandOver> handOver, QObject *parent)
+UpdateThread::UpdateThread(const ConnectionSettings &config, std::shared_ptr<HandOver> handOver, QObject *parent)
     : QThread(parent), config_(config), handOver_(std::move(handOver))
 {
     setObjectName(QStringLiteral("Updater"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "acquisition/HandOver.h"
-#include "link/LinkConfig.h"
 #include "link/LinkContext.h"
 
 #include <QMutex>
@@ -19,7 +18,7 @@ class LinkSession;
 class UpdateThread : public QThread, private LinkContext {
     Q_OBJECT
 public:
-    UpdateThread(const LinkConfig &config, std::shared_ptr<HandOver> handOver, QObject *parent = nullptr);
+    UpdateThread(const ConnectionSettings &config, std::shared_ptr<HandOver> handOver, QObject *parent = nullptr);
     ~UpdateThread() override;
 
     // The window has stored the connected state: polling may begin.
@@ -66,7 +65,7 @@ private:
     void readingCycle(LinkSession &link);
     void disconnectSequence(LinkSession &link, const QString &message, bool announce);
 
-    const LinkConfig config_;
+    const ConnectionSettings config_;
     std::shared_ptr<HandOver> handOver_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> fast_{false};

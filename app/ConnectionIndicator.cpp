@@ -1,17 +1,17 @@
 #include "app/ConnectionIndicator.h"
 
-#include "app/ConnectionTypes.h"
+#include "common/ConnectionTypes.h"
 
 namespace {
 
 QString disconnectHint(const IndicatorInputs &in)
 {
     const QString start = QStringLiteral("Disconnect from ") + in.idn + QStringLiteral(" on ");
-    switch (in.settings.kind) {
+    switch (in.settings.ConnectionKind) {
     case Serial:
-        return start + in.settings.comPort;
+        return start + in.settings.strCOMPort;
     case Network:
-        return start + in.settings.tcpHost + QLatin1Char(':') + QString::number(in.settings.tcpPort);
+        return start + in.settings.strTCPHost + QLatin1Char(':') + QString::number(in.settings.iTCPPort);
     default:
         return start + QStringLiteral("unknown connection");
     }

@@ -7,9 +7,9 @@
 #include "app/MessageBox.h"
 #include "app/PanelImage.h"
 #include "app/PanelShape.h"
-#include "app/ProgramInfo.h"
+#include "common/ProgramInfo.h"
 #include "app/StatusBarStrip.h"
-#include "app/StatusText.h"
+#include "common/StatusText.h"
 #include "logging/GraphForm.h"
 #include "logging/LoggerForm.h"
 #include "logging/LoggerSettingsForm.h"
@@ -380,10 +380,7 @@ void TControlForm::FormCreate()
 {
     SetConnectionState(Disconnected);
 
-    ConnectionKind = Serial;
-    strCOMPort = ProgramInfo::DefaultComPort;
-    strTCPHost = ProgramInfo::DefaultTcpHost;
-    iTCPPort = ProgramInfo::DefaultTcpPort;
+    Connection = {Serial, ProgramInfo::DefaultComPort, ProgramInfo::DefaultTcpHost, ProgramInfo::DefaultTcpPort};
     iLogInterval = ProgramInfo::DefaultLogInterval;
 
     DebugMemo->setVisible(TraceEnabled);
@@ -452,7 +449,7 @@ void TControlForm::SetConnectionState(int state)
     Link->loggingRunning = LoggingRunning;
     Link->secondaryMode = SecondaryMode;
     const ConnectionIndicator ind = connectionIndicator(
-        {state, {ConnectionKind, strCOMPort, strTCPHost, iTCPPort}, strIDN, ConnectTarget});
+        {state, state == Disconnected ? Connection : ActiveConnection, strIDN, ConnectTarget});
 
     if (ind.statusColor) {
         QPalette pal = ConnectionStatus->palette();
@@ -489,7 +486,7 @@ void TControlForm::SetConnectionState(int state)
 
 void TControlForm::UpdateConnectHint()
 {
-    ConnectTarget = connectTarget({ConnectionKind, strCOMPort, strTCPHost, iTCPPort});
+    ConnectTarget = connectTarget(Connection);
     StatusMessage(connectPrompt(ConnectTarget));
     if (ConnectionState == Disconnected)
         PowerButton->setHint(connectPowerHint(ConnectTarget));
@@ -549,14 +546,11 @@ bool TControlForm::LoadSettings(const QString &path)
     const std::optional<QByteArray> bytes = readSettingsBytes(path);
     if (!bytes)
         return false;
-    SettingsValues values{strIDN, ConnectionKind, strCOMPort, strTCPHost, iTCPPort, iLogInterval, x(), y(), {}, {}};
+    SettingsValues values{strIDN, Connection, iLogInterval, x(), y(), {}, {}};
     const ScreenLimits limits{screenSize_.width(), screenSize_.height(), width(), height()};
     if (!applySettingsText(decodeSettingsFile(*bytes), values, limits))
         return false;
-    ConnectionKind = values.connectionKind;
-    strCOMPort = values.comPort;
-    strTCPHost = values.tcpHost;
-    iTCPPort = values.tcpPort;
+    Connection = values.connection;
     iLogInterval = values.logInterval;
     move(values.mainLeft, values.mainTop);
     LoggerLeft = values.logger.left;
@@ -572,7 +566,7 @@ bool TControlForm::LoadSettings(const QString &path)
 
 void TControlForm::SaveSettings()
 {
-    SettingsValues values{strIDN, ConnectionKind, strCOMPort, strTCPHost, iTCPPort, iLogInterval, x(), y(),
+    SettingsValues values{strIDN, Connection, iLogInterval, x(), y(),
                           LoggerForm ? windowPlace(LoggerForm) : loggerPlace(),
                           GraphForm ? windowPlace(GraphForm) : graphPlace()};
     const QByteArray bytes = encodeSettingsFile(settingsDocument(values, QDateTime::currentDateTime()));
@@ -712,14 +706,16 @@ void TControlForm::Connect()
         connectPending_ = true;
         return;
     }
+    ActiveConnection = Connection;
     SetConnectionState(Connecting);
     UpdateTimer->setInterval(200);
-    switch (ConnectionKind) {
+    switch (ActiveConnection.ConnectionKind) {
     case Serial:
-        StatusMessage(QStringLiteral("Attempting a connection on ") + strCOMPort);
+        StatusMessage(QStringLiteral("Attempting a connection on ") + ActiveConnection.strCOMPort);
         break;
     case Network:
-        StatusMessage(QStringLiteral("Attempting connection to ") + strTCPHost + QLatin1Char(':') + QString::number(iTCPPort));
+        StatusMessage(QStringLiteral("Attempting connection to ") + ActiveConnection.strTCPHost + QLatin1Char(':')
+                      + QString::number(ActiveConnection.iTCPPort));
         break;
     default:
         StatusMessage(QStringLiteral("Undefined connection!"));
@@ -731,7 +727,7 @@ void TControlForm::Connect()
 
 void TControlForm::startLinkThread()
 {
-    UpdaterThread = new UpdateThread({ConnectionKind, strCOMPort, strTCPHost, iTCPPort}, Link);
+    UpdaterThread = new UpdateThread(ActiveConnection, Link);
     UpdateThread *thread = UpdaterThread;
     connect(thread, &UpdateThread::statusMessage, this, &TControlForm::StatusMessage);
     connect(thread, &UpdateThread::statusDirect, this, [this](const QString &text) { setLabelText(Status, text); });
@@ -756,7 +752,7 @@ void TControlForm::linkIdentified(const QString &text)
 {
     if (ConnectionState != Connecting || !UpdaterThread)
         return;
-    if (ConnectionKind == Network)
+    if (ActiveConnection.ConnectionKind == Network)
         SetConnectionState(Connecting);
     StatusMessage(text);
     SetConnectionState(Connected);
@@ -807,13 +803,11 @@ void TControlForm::applyLamps()
 void TControlForm::SettingsMenuClick()
 {
     if (SettingsForm)
-        SettingsForm->present(ConnectionKind, strCOMPort, strTCPHost, pos() + QPoint(45, 45));
+        SettingsForm->present(Connection, pos() + QPoint(45, 45));
 }
 
-void TControlForm::applyConnectionSettings(int kind, const QString &comPort, const QString &tcpHost)
+void TControlForm::applyConnectionSettings(const ConnectionSettings &settings)
 {
-    ConnectionKind = kind;
-    strCOMPort = comPort;
-    strTCPHost = tcpHost;
+    Connection = settings;
     UpdateConnectHint();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionTypes.h"
+#include "common/ConnectionTypes.h"
 #include "display/Bargraph.h"
 #include "display/DisplaySlots.h"
 #include "display/KeyCommands.h"
@@ -86,10 +86,9 @@ public:
     bool LoggingRunning = false;
     bool SecondaryMode = false;
     int ConnectionState = Disconnected;
-    int ConnectionKind = Serial;
-    QString strCOMPort;
-    QString strTCPHost;
-    int iTCPPort = 0;
+    ConnectionSettings Connection;
+    // The settings of the link in use, as it was opened; the indicator describes this one.
+    ConnectionSettings ActiveConnection;
     int iLogInterval = 0;
     int LoggerLeft = 0, LoggerTop = 0, LoggerWidth = 0, LoggerHeight = 0;
     int GraphLeft = 0, GraphTop = 0, GraphWidth = 0, GraphHeight = 0;
@@ -196,7 +195,7 @@ private:
     void linkClosed(const QString &message);
     void resetPanel();
     void applyLamps();
-    void applyConnectionSettings(int kind, const QString &comPort, const QString &tcpHost);
+    void applyConnectionSettings(const ConnectionSettings &settings);
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;

@@ -1,5 +1,5 @@
 #include "app/ControlForm.h"
-#include "app/ProgramInfo.h"
+#include "common/ProgramInfo.h"
 #include "logging/GraphForm.h"
 #include "logging/LoggerForm.h"
 #include "logging/LoggerSettingsForm.h"

@@ -1,6 +1,6 @@
 // What the link costs on top of the wire, and how long the window ever waits on it.
 #include "acquisition/HandOver.h"
-#include "app/ConnectionTypes.h"
+#include "common/ConnectionTypes.h"
 #include "app/ControlForm.h"
 #include "link/LinkContext.h"
 #include "link/LinkSession.h"
@@ -141,8 +141,8 @@ void BM_UiStallSilentMeter(benchmark::State &state)
         auto sim = startSim(false);
         sim->faults().silence(1);
         TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-        form.ConnectionKind = Serial;
-        form.strCOMPort = sim->ptyPath();
+        form.Connection.ConnectionKind = Serial;
+        form.Connection.strCOMPort = sim->ptyPath();
         StallMeter meter;
         form.Connect();
         if (!QTest::qWaitFor([&] { return form.ConnectionState == Disconnected && !form.UpdaterThread; }, 10000))
@@ -159,10 +159,10 @@ void BM_UiStallLogTransfer(benchmark::State &state)
     for (auto _ : state) {
         auto sim = startSim(false, 200000);
         TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-        form.ConnectionKind = kind;
-        form.strCOMPort = sim->ptyPath();
-        form.strTCPHost = QStringLiteral("127.0.0.1");
-        form.iTCPPort = sim->tcpPort();
+        form.Connection.ConnectionKind = kind;
+        form.Connection.strCOMPort = sim->ptyPath();
+        form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
+        form.Connection.iTCPPort = sim->tcpPort();
         form.Connect();
         if (!QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 5000)) {
             state.SkipWithError("not connected");

@@ -1,6 +1,6 @@
 // The live panel's costs: one display tick, poll cycles on a 9600-baud line, CPU use while polling.
 #include "acquisition/HandOver.h"
-#include "app/ConnectionTypes.h"
+#include "common/ConnectionTypes.h"
 #include "app/ControlForm.h"
 #include "sim/Simulator.h"
 
@@ -52,8 +52,8 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
     sim.meter().setMainSource(ReadingSource::steady(1.5));
     QTemporaryDir dir;
     TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.ConnectionKind = Serial;
-    form.strCOMPort = sim.ptyPath();
+    form.Connection.ConnectionKind = Serial;
+    form.Connection.strCOMPort = sim.ptyPath();
     form.Connect();
     if (!QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 10000)) {
         state.SkipWithError("not connected");
@@ -95,9 +95,9 @@ void BM_CpuWhilePolling(benchmark::State &state)
     const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(R"(TCP 127\.0\.0\.1:(\d+))")).match(QString::fromLatin1(simProcess.readLine()));
     QTemporaryDir dir;
     TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.ConnectionKind = Network;
-    form.strTCPHost = QStringLiteral("127.0.0.1");
-    form.iTCPPort = port.captured(1).toInt();
+    form.Connection.ConnectionKind = Network;
+    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
+    form.Connection.iTCPPort = port.captured(1).toInt();
     form.Connect();
     if (!QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 5000)) {
         state.SkipWithError("not connected");

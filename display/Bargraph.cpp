@@ -1,6 +1,6 @@
 #include "display/Bargraph.h"
 
-#include "display/NumberText.h"
+#include "common/NumberText.h"
 #include "display/ReadingParser.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "display/ModePresentation.h"
 
-#include "app/StatusText.h"
+#include "common/StatusText.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
 #include "display/ReadingParser.h"
 
-#include "app/StatusText.h"
-#include "display/NumberText.h"
+#include "common/StatusText.h"
+#include "common/NumberText.h"
 
 #include <cmath>
 

@@ -1,19 +1,19 @@
 #include "link/LinkSession.h"
 
-#include "app/ConnectionTypes.h"
-#include "app/StatusText.h"
+#include "common/ConnectionTypes.h"
+#include "common/StatusText.h"
 #include "link/Commands.h"
 #include "link/LinkContext.h"
 
-LinkSession::LinkSession(const LinkConfig &config, LinkContext &context)
+LinkSession::LinkSession(const ConnectionSettings &config, LinkContext &context)
     : config_(config), context_(context), serial_(context), network_(context)
 {
 }
 
 LinkSession::OpenResult LinkSession::open(QString *message)
 {
-    if (config_.kind == Serial) {
-        const QString &port = config_.comPort;
+    if (config_.ConnectionKind == Serial) {
+        const QString &port = config_.strCOMPort;
         QString reason;
         if (!serial_.open(port, &reason)) {
             context_.status(QStringLiteral("Connection failed: Couldn't find or configure ") + port + QStringLiteral(" - ") + reason);
@@ -34,7 +34,7 @@ LinkSession::OpenResult LinkSession::open(QString *message)
     }
 
     QString error;
-    if (!network_.connectTo(config_.tcpHost, config_.tcpPort, &error)) {
+    if (!network_.connectTo(config_.strTCPHost, config_.iTCPPort, &error)) {
         *message = QStringLiteral("Connection failed: ") + error;
         return OpenResult::FailedDisconnect;
     }
@@ -45,7 +45,7 @@ LinkSession::OpenResult LinkSession::open(QString *message)
 
 QString LinkSession::identify()
 {
-    if (config_.kind == Serial) {
+    if (config_.ConnectionKind == Serial) {
         const QString idn = SerialQuery(Commands::Identify);
         context_.status(QStringLiteral("Checking connected hardware... "));
         return idn;
@@ -55,15 +55,15 @@ QString LinkSession::identify()
 
 QString LinkSession::connectedText(const QString &idn) const
 {
-    const QString where = config_.kind == Serial ? config_.comPort
-                                                 : config_.tcpHost + QLatin1Char(':') + QString::number(config_.tcpPort);
+    const QString where = config_.ConnectionKind == Serial ? config_.strCOMPort
+                                                 : config_.strTCPHost + QLatin1Char(':') + QString::number(config_.iTCPPort);
     return QStringLiteral("Connected to ") + idn + QStringLiteral(" on ") + where;
 }
 
 QString LinkSession::rejectedText(const QString &idn) const
 {
     const bool silent = trimControl(idn).isEmpty();
-    if (config_.kind == Serial)
+    if (config_.ConnectionKind == Serial)
         return silent ? QStringLiteral("Device didn't respond to request for ID - is it connected?")
                       : QStringLiteral("Supported device not found or comms error: ") + idn;
     return silent ? QStringLiteral("The device didn't respond to a request for ID ")
@@ -74,16 +74,16 @@ QString LinkSession::Query(const QString &command)
 {
     if (context_.connectionState() == Disconnected)
         return {};
-    if (config_.kind == Network)
+    if (config_.ConnectionKind == Network)
         return NetworkQuery(command);
-    if (config_.kind == Serial)
+    if (config_.ConnectionKind == Serial)
         return SerialQuery(command);
     return {};
 }
 
 QString LinkSession::SerialQuery(const QString &command)
 {
-    const QString &port = config_.comPort;
+    const QString &port = config_.strCOMPort;
     context_.txLamp(true);
     const bool query = Commands::isQuery(command);
     const QByteArray bytes = asciiBytes(command) + '\n';
@@ -196,7 +196,7 @@ void LinkSession::recoverNetwork()
         if (context_.stopRequested())
             break;
         QString error;
-        if (network_.connectTo(config_.tcpHost, config_.tcpPort, &error)) {
+        if (network_.connectTo(config_.strTCPHost, config_.iTCPPort, &error)) {
             context_.status(QStringLiteral("No response from interface..."));
             context_.pause(1000);
             context_.status(QString());

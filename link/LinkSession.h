@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkConfig.h"
+#include "common/ConnectionTypes.h"
 #include "link/NetworkLink.h"
 #include "link/SerialLink.h"
 
@@ -12,7 +12,7 @@ class LinkContext;
 // One connection's transport and its exchanges with the meter, run in the link thread.
 class LinkSession {
 public:
-    LinkSession(const LinkConfig &config, LinkContext &context);
+    LinkSession(const ConnectionSettings &config, LinkContext &context);
 
     enum class OpenResult {
         Open,
@@ -42,7 +42,7 @@ private:
     void recoverNetwork();
     void requestDisconnect(const QString &message);
 
-    LinkConfig config_;
+    ConnectionSettings config_;
     LinkContext &context_;
     SerialLink serial_;
     NetworkLink network_;

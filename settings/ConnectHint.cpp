@@ -1,15 +1,13 @@
 #include "settings/ConnectHint.h"
 
-#include "app/ConnectionTypes.h"
-
 QString connectTarget(const ConnectionSettings &settings)
 {
-    switch (settings.kind) {
+    switch (settings.ConnectionKind) {
     case Network:
-        return QStringLiteral(" to '") + settings.tcpHost + QLatin1Char(':') + QString::number(settings.tcpPort)
+        return QStringLiteral(" to '") + settings.strTCPHost + QLatin1Char(':') + QString::number(settings.iTCPPort)
             + QStringLiteral("' using a network connection");
     case Serial:
-        return QStringLiteral("using USB or RS232 on ") + settings.comPort;
+        return QStringLiteral("using USB or RS232 on ") + settings.strCOMPort;
     default:
         return QStringLiteral("Unknown");
     }

@@ -1,14 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "common/ConnectionTypes.h"
 
-// The connection settings as the connect prompt and the power key describe them.
-struct ConnectionSettings {
-    int kind = 1;
-    QString comPort;
-    QString tcpHost;
-    int tcpPort = 0;
-};
+#include <QString>
 
 // `ConnectTarget`: how the next connection will be made.
 QString connectTarget(const ConnectionSettings &settings);

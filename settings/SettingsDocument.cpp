@@ -1,6 +1,6 @@
 #include "settings/SettingsDocument.h"
 
-#include "app/StatusText.h"
+#include "common/StatusText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -80,10 +80,10 @@ QString settingsDocument(const SettingsValues &v, const QDateTime &saved)
           << QStringLiteral("  <saved>") + saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) + QStringLiteral("</saved>")
           << QStringLiteral("  <hardware>") << QStringLiteral("    <strIDN>") + v.idn + QStringLiteral("</strIDN>")
           << QStringLiteral("  </hardware>") << QStringLiteral("  <interface>")
-          << QStringLiteral("    <Connection>%1</Connection>").arg(v.connectionKind)
-          << QStringLiteral("    <strCOMPort>") + v.comPort + QStringLiteral("</strCOMPort>")
-          << QStringLiteral("    <strTCPHost>") + v.tcpHost + QStringLiteral("</strTCPHost>")
-          << QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(v.tcpPort) << QStringLiteral("  </interface>")
+          << QStringLiteral("    <Connection>%1</Connection>").arg(v.connection.ConnectionKind)
+          << QStringLiteral("    <strCOMPort>") + v.connection.strCOMPort + QStringLiteral("</strCOMPort>")
+          << QStringLiteral("    <strTCPHost>") + v.connection.strTCPHost + QStringLiteral("</strTCPHost>")
+          << QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(v.connection.iTCPPort) << QStringLiteral("  </interface>")
           << QStringLiteral("  <logging>") << QStringLiteral("    <iLogInterval>%1</iLogInterval>").arg(v.logInterval)
           << QStringLiteral("  </logging>") << QStringLiteral("  <ControlForm>")
           << QStringLiteral("    <Left>%1</Left>").arg(v.mainLeft) << QStringLiteral("    <Top>%1</Top>").arg(v.mainTop)
@@ -126,13 +126,13 @@ bool applySettingsText(const QString &text, SettingsValues &v, const ScreenLimit
         return false;
 
     if (const QString kind = tagValue(QStringLiteral("Connection"), interface); isIntegerText(kind))
-        v.connectionKind = connectionKindFromText(kind);
+        v.connection.ConnectionKind = connectionKindFromText(kind);
     if (const QString port = tagValue(QStringLiteral("strCOMPort"), interface); port.size() > 1)
-        v.comPort = port;
+        v.connection.strCOMPort = port;
     if (const QString host = tagValue(QStringLiteral("strTCPHost"), interface); host.size() > 1)
-        v.tcpHost = host;
+        v.connection.strTCPHost = host;
     if (auto port = integerItem(QStringLiteral("iTCPPort"), interface))
-        v.tcpPort = *port;
+        v.connection.iTCPPort = *port;
 
     const QString logging = tagValue(QStringLiteral("logging"), text);
     if (auto interval = integerItem(QStringLiteral("iLogInterval"), logging))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ConnectionTypes.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -16,10 +18,7 @@ struct WindowPlace {
 // Everything the settings file carries between runs.
 struct SettingsValues {
     QString idn;
-    int connectionKind = 1;
-    QString comPort;
-    QString tcpHost;
-    int tcpPort = 0;
+    ConnectionSettings connection;
     int logInterval = 0;
     int mainLeft = 0;
     int mainTop = 0;

@@ -1,7 +1,5 @@
 #include "settings/SettingsForm.h"
 
-#include "app/ConnectionTypes.h"
-
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -56,32 +54,37 @@ TSettingsForm::TSettingsForm()
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
 }
 
-void TSettingsForm::present(int kind, const QString &comPort, const QString &tcpHost, const QPoint &at)
+void TSettingsForm::present(const ConnectionSettings &settings, const QPoint &at)
 {
-    fill(kind, comPort, tcpHost);
+    fill(settings);
     move(at);
     show();
     raise();
     activateWindow();
 }
 
-void TSettingsForm::fill(int kind, const QString &comPort, const QString &tcpHost)
+void TSettingsForm::fill(const ConnectionSettings &settings)
 {
+    presented_ = settings;
     // Neither button stays selected for a kind that names no transport.
     kindGroup_->setExclusive(false);
-    COMRadioButton->setChecked(kind == Serial);
-    NetworkRadioButton->setChecked(kind == Network);
+    COMRadioButton->setChecked(settings.ConnectionKind == Serial);
+    NetworkRadioButton->setChecked(settings.ConnectionKind == Network);
     kindGroup_->setExclusive(true);
 
     COMEdit->clear();
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         COMEdit->addItem(info.systemLocation());
-    COMEdit->setEditText(comPort);
-    IPEdit->setText(tcpHost);
+    COMEdit->setEditText(settings.strCOMPort);
+    IPEdit->setText(settings.strTCPHost);
 }
 
 void TSettingsForm::OKButtonClick()
 {
-    emit settingsChosen(COMRadioButton->isChecked() ? Serial : Network, COMEdit->currentText(), IPEdit->text());
+    ConnectionSettings chosen = presented_;
+    chosen.ConnectionKind = COMRadioButton->isChecked() ? Serial : Network;
+    chosen.strCOMPort = COMEdit->currentText();
+    chosen.strTCPHost = IPEdit->text();
+    emit settingsChosen(chosen);
     hide();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ConnectionTypes.h"
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -16,7 +18,7 @@ public:
     TSettingsForm();
 
     // Fills the dialog from the settings in force and shows it at the given place.
-    void present(int kind, const QString &comPort, const QString &tcpHost, const QPoint &at);
+    void present(const ConnectionSettings &settings, const QPoint &at);
 
     QGroupBox *ConnectionSettingsGroup;
     QRadioButton *COMRadioButton;
@@ -27,12 +29,14 @@ public:
     QPushButton *CancelButton;
 
 signals:
-    // OK: serial when the serial button is selected, otherwise network; texts exactly as typed.
-    void settingsChosen(int kind, const QString &comPort, const QString &tcpHost);
+    // OK: serial when the serial button is selected, otherwise network; texts exactly as typed,
+    // the rest as presented.
+    void settingsChosen(const ConnectionSettings &settings);
 
 private:
     void OKButtonClick();
-    void fill(int kind, const QString &comPort, const QString &tcpHost);
+    void fill(const ConnectionSettings &settings);
 
     QButtonGroup *kindGroup_;
+    ConnectionSettings presented_;
 };

@@ -1,6 +1,6 @@
 #include "settings/SettingsStore.h"
 
-#include "app/ProgramInfo.h"
+#include "common/ProgramInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/ConnectionIndicator.h"
-#include "app/ConnectionTypes.h"
-#include "app/StatusText.h"
+#include "common/ConnectionTypes.h"
+#include "common/StatusText.h"
 #include "settings/ConnectHint.h"
 
 #include <gtest/gtest.h>

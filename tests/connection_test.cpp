@@ -35,15 +35,15 @@ protected:
 
     void useNetwork(const QString &host = QStringLiteral("127.0.0.1"))
     {
-        form->ConnectionKind = Network;
-        form->strTCPHost = host;
-        form->iTCPPort = sim->tcpPort();
+        form->Connection.ConnectionKind = Network;
+        form->Connection.strTCPHost = host;
+        form->Connection.iTCPPort = sim->tcpPort();
     }
 
     void useSerial()
     {
-        form->ConnectionKind = Serial;
-        form->strCOMPort = sim->ptyPath();
+        form->Connection.ConnectionKind = Serial;
+        form->Connection.strCOMPort = sim->ptyPath();
     }
 
     bool waitForState(int state, int ms = 5000)
@@ -166,8 +166,8 @@ TEST_F(ConnectionTest, NetworkFailuresToConnect)
 
 TEST_F(ConnectionTest, SerialPortThatCannotBeOpened)
 {
-    form->ConnectionKind = Serial;
-    form->strCOMPort = dir.filePath("absent");
+    form->Connection.ConnectionKind = Serial;
+    form->Connection.strCOMPort = dir.filePath("absent");
     form->Connect();
     ASSERT_TRUE(waitForDisconnected());
     EXPECT_EQ(form->Status->text(),
@@ -176,7 +176,7 @@ TEST_F(ConnectionTest, SerialPortThatCannotBeOpened)
 
 TEST_F(ConnectionTest, UndefinedConnectionKindReturnsToDisconnected)
 {
-    form->ConnectionKind = 7;
+    form->Connection.ConnectionKind = 7;
     form->Connect();
     EXPECT_EQ(form->ConnectionState, Disconnected);
     EXPECT_EQ(form->Status->text(), "Undefined connection!");
@@ -251,8 +251,8 @@ TEST_F(ConnectionTest, ConnectionKeepsItsSettingsWhenTheyChange)
     useNetwork();
     form->Connect();
     ASSERT_TRUE(waitForState(Connected));
-    form->ConnectionKind = Serial;
-    form->strCOMPort = dir.filePath("elsewhere");
+    form->Connection.ConnectionKind = Serial;
+    form->Connection.strCOMPort = dir.filePath("elsewhere");
     sim->clearTrace();
     ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.count("READ?") >= 2; }, QDeadlineTimer(3000)));
     EXPECT_EQ(form->ConnectionState, Connected);
@@ -283,23 +283,23 @@ TEST_F(ConnectionTest, SettingsDialogEditsTheConnection)
     dialog.IPEdit->setText("typed.example");
     dialog.CancelButton->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(form->strTCPHost, "127.0.0.1");
+    EXPECT_EQ(form->Connection.strTCPHost, "127.0.0.1");
 
     form->SettingsMenuClick();
     dialog.COMRadioButton->setChecked(true);
     dialog.COMEdit->setEditText("7");
     dialog.OKButton->click();
-    EXPECT_EQ(form->ConnectionKind, Serial);
-    EXPECT_EQ(form->strCOMPort, "7");
+    EXPECT_EQ(form->Connection.ConnectionKind, Serial);
+    EXPECT_EQ(form->Connection.strCOMPort, "7");
     EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on 7");
     EXPECT_EQ(form->Status->text(), "Click 'connect' to connect using USB or RS232 on 7");
 
-    form->ConnectionKind = 3;
+    form->Connection.ConnectionKind = 3;
     form->SettingsMenuClick();
     EXPECT_FALSE(dialog.COMRadioButton->isChecked());
     EXPECT_FALSE(dialog.NetworkRadioButton->isChecked());
     dialog.IPEdit->setText("");
     dialog.OKButton->click();
-    EXPECT_EQ(form->ConnectionKind, Network);
-    EXPECT_EQ(form->strTCPHost, "");
+    EXPECT_EQ(form->Connection.ConnectionKind, Network);
+    EXPECT_EQ(form->Connection.strTCPHost, "");
 }

@@ -2,7 +2,7 @@
 #include "app/MessageBox.h"
 #include "app/PanelShape.h"
 #include "app/StatusBarStrip.h"
-#include "app/ProgramInfo.h"
+#include "common/ProgramInfo.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsStore.h"
 
@@ -52,8 +52,8 @@ TEST_F(ControlFormTest, StartsDisconnectedWithoutASettingsFile)
     EXPECT_TRUE(form->ConnectMenu->isEnabled());
     EXPECT_TRUE(form->SettingsMenu->isEnabled());
     EXPECT_FALSE(form->DisconnectMenu->isEnabled());
-    EXPECT_EQ(form->strCOMPort, ProgramInfo::DefaultComPort);
-    EXPECT_EQ(form->iTCPPort, 9221);
+    EXPECT_EQ(form->Connection.strCOMPort, ProgramInfo::DefaultComPort);
+    EXPECT_EQ(form->Connection.iTCPPort, 9221);
     EXPECT_EQ(form->iLogInterval, 1000);
     EXPECT_EQ(form->Status->text(), "Click 'connect' to connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
     EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
@@ -72,10 +72,10 @@ TEST_F(ControlFormTest, StartsDisconnectedWithoutASettingsFile)
 TEST_F(ControlFormTest, StartsWithTheSavedSettings)
 {
     SettingsValues saved;
-    saved.connectionKind = Network;
-    saved.comPort = "/dev/ttyS3";
-    saved.tcpHost = "127.0.0.1";
-    saved.tcpPort = 5025;
+    saved.connection.ConnectionKind = Network;
+    saved.connection.strCOMPort = "/dev/ttyS3";
+    saved.connection.strTCPHost = "127.0.0.1";
+    saved.connection.iTCPPort = 5025;
     saved.logInterval = 500;
     saved.mainLeft = 120;
     saved.mainTop = 80;
@@ -83,10 +83,10 @@ TEST_F(ControlFormTest, StartsWithTheSavedSettings)
     writeSettings(settingsDocument(saved, QDateTime::currentDateTime()));
 
     auto form = makeForm();
-    EXPECT_EQ(form->ConnectionKind, Network);
-    EXPECT_EQ(form->strCOMPort, "/dev/ttyS3");
-    EXPECT_EQ(form->strTCPHost, "127.0.0.1");
-    EXPECT_EQ(form->iTCPPort, 5025);
+    EXPECT_EQ(form->Connection.ConnectionKind, Network);
+    EXPECT_EQ(form->Connection.strCOMPort, "/dev/ttyS3");
+    EXPECT_EQ(form->Connection.strTCPHost, "127.0.0.1");
+    EXPECT_EQ(form->Connection.iTCPPort, 5025);
     EXPECT_EQ(form->iLogInterval, 500);
     EXPECT_EQ(form->pos(), QPoint(120, 80));
     EXPECT_EQ(form->loggerPlace(), (WindowPlace{900, 80, 440, 300, false}));
@@ -99,7 +99,7 @@ TEST_F(ControlFormTest, LoadSettingsReportsAFileWithoutInterface)
     auto form = makeForm();
     EXPECT_FALSE(form->LoadSettings(settingsPath));
     EXPECT_FALSE(form->LoadSettings(dir.filePath("missing.xml")));
-    EXPECT_EQ(form->strCOMPort, ProgramInfo::DefaultComPort);
+    EXPECT_EQ(form->Connection.strCOMPort, ProgramInfo::DefaultComPort);
 }
 
 TEST_F(ControlFormTest, ClientAreaIsFixedAndComponentsSitWhereTheyBelong)
@@ -139,6 +139,7 @@ TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
     EXPECT_FALSE(form->DisconnectMenu->isEnabled());
 
     form->strIDN = "ORVELTRON, K472, 2.0";
+    form->ActiveConnection = form->Connection;
     form->SetConnectionState(Connected);
     EXPECT_EQ(form->ConnectionStatus->text(), "CONNECTED");
     EXPECT_EQ(labelColor(form->ConnectionStatus), 0xFF00AA00u);
@@ -210,7 +211,7 @@ TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
     EXPECT_TRUE(form->LoggingRunning);
     EXPECT_FALSE(QFile::exists(settingsPath));
 
-    form->strCOMPort = "/dev/ttyACM0";
+    form->Connection.strCOMPort = "/dev/ttyACM0";
     MessageBox::setNextAnswer(QMessageBox::Ok);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     form->ExitMenuClick();
@@ -218,7 +219,7 @@ TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
     EXPECT_EQ(MessageBox::takeAsked().size(), 2);
     SettingsValues read;
     ASSERT_TRUE(applySettingsText(decodeSettingsFile(*readSettingsBytes(settingsPath)), read, {1920, 1080, 708, 380}));
-    EXPECT_EQ(read.comPort, "/dev/ttyACM0");
+    EXPECT_EQ(read.connection.strCOMPort, "/dev/ttyACM0");
 }
 
 TEST_F(ControlFormTest, QuestionsDoNotBlockTheWindow)

@@ -3,7 +3,7 @@
 #include "acquisition/TimeSpan.h"
 #include "display/Bargraph.h"
 #include "display/KeyCommands.h"
-#include "display/NumberText.h"
+#include "common/NumberText.h"
 #include "display/ReadingParser.h"
 
 #include <gtest/gtest.h>

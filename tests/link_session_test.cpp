@@ -23,10 +23,10 @@ protected:
         ASSERT_TRUE(sim);
     }
 
-    LinkConfig network() const { return {Network, {}, QStringLiteral("127.0.0.1"), sim->tcpPort()}; }
-    LinkConfig serial() const { return {Serial, sim->ptyPath(), {}, 0}; }
+    ConnectionSettings network() const { return {Network, {}, QStringLiteral("127.0.0.1"), sim->tcpPort()}; }
+    ConnectionSettings serial() const { return {Serial, sim->ptyPath(), {}, 0}; }
 
-    std::unique_ptr<LinkSession> open(const LinkConfig &config)
+    std::unique_ptr<LinkSession> open(const ConnectionSettings &config)
     {
         auto link = std::make_unique<LinkSession>(config, context);
         QString message;
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(LinkSessionTest, ExchangesOnBothTransports)
 {
-    for (const LinkConfig &config : {network(), serial()}) {
+    for (const ConnectionSettings &config : {network(), serial()}) {
         auto link = open(config);
         EXPECT_EQ(link->identify(), "ORVELTRON, K472, 0, 1.01");
         context.lamps.clear();
@@ -99,7 +99,7 @@ TEST_F(LinkSessionTest, LogReplyMayTakeLongerThanOtherReplies)
 TEST_F(LinkSessionTest, MultiMegabyteLogOnBothTransports)
 {
     sim->meter().setSettings({QStringLiteral("ORVELTRON, K472, 0, 1.01"), 200000, 0});
-    for (const LinkConfig &config : {network(), serial()}) {
+    for (const ConnectionSettings &config : {network(), serial()}) {
         auto link = open(config);
         const QString log = link->Query("LOG?");
         EXPECT_GT(log.size(), 4'000'000);
@@ -194,7 +194,7 @@ TEST_F(LinkSessionTest, StopRequestEndsAWaitingExchange)
 }
 
 struct OpenFailure {
-    LinkConfig config;
+    ConnectionSettings config;
     const char *message;
     bool viaDisconnect;
 };

@@ -26,12 +26,12 @@ protected:
         sim->meter().setSecondSource(ReadingSource::steady(0.5));
         form = makeControlForm(dir);
         if (GetParam()) {
-            form->ConnectionKind = Serial;
-            form->strCOMPort = sim->ptyPath();
+            form->Connection.ConnectionKind = Serial;
+            form->Connection.strCOMPort = sim->ptyPath();
         } else {
-            form->ConnectionKind = Network;
-            form->strTCPHost = "127.0.0.1";
-            form->iTCPPort = sim->tcpPort();
+            form->Connection.ConnectionKind = Network;
+            form->Connection.strTCPHost = "127.0.0.1";
+            form->Connection.iTCPPort = sim->tcpPort();
         }
         form->Connect();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));

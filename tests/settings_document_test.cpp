@@ -19,10 +19,10 @@ QString interfaceSection(const QString &items = QStringLiteral("    <Connection>
 SettingsValues defaults()
 {
     SettingsValues v;
-    v.connectionKind = 1;
-    v.comPort = QStringLiteral("COM1");
-    v.tcpHost = QStringLiteral("meter.example");
-    v.tcpPort = 9221;
+    v.connection.ConnectionKind = 1;
+    v.connection.strCOMPort = QStringLiteral("COM1");
+    v.connection.strTCPHost = QStringLiteral("meter.example");
+    v.connection.iTCPPort = 9221;
     v.logInterval = 1000;
     v.mainLeft = 50;
     v.mainTop = 60;
@@ -82,10 +82,10 @@ TEST(SettingsDocument, WrittenFileIsUtf16WithMarkAndThirtyFiveCrLfLines)
 TEST(SettingsDocument, RoundTripRestoresEveryReadItem)
 {
     SettingsValues written = defaults();
-    written.connectionKind = 2;
-    written.comPort = QStringLiteral("/dev/ttyACM3");
-    written.tcpHost = QStringLiteral("127.0.0.1");
-    written.tcpPort = 5025;
+    written.connection.ConnectionKind = 2;
+    written.connection.strCOMPort = QStringLiteral("/dev/ttyACM3");
+    written.connection.strTCPHost = QStringLiteral("127.0.0.1");
+    written.connection.iTCPPort = 5025;
     written.logInterval = 250;
     written.mainLeft = 300;
     written.mainTop = 200;
@@ -95,10 +95,10 @@ TEST(SettingsDocument, RoundTripRestoresEveryReadItem)
 
     SettingsValues read = defaults();
     ASSERT_TRUE(applySettingsText(decodeSettingsFile(file), read, Screen));
-    EXPECT_EQ(read.connectionKind, 2);
-    EXPECT_EQ(read.comPort, written.comPort);
-    EXPECT_EQ(read.tcpHost, written.tcpHost);
-    EXPECT_EQ(read.tcpPort, 5025);
+    EXPECT_EQ(read.connection.ConnectionKind, 2);
+    EXPECT_EQ(read.connection.strCOMPort, written.connection.strCOMPort);
+    EXPECT_EQ(read.connection.strTCPHost, written.connection.strTCPHost);
+    EXPECT_EQ(read.connection.iTCPPort, 5025);
     EXPECT_EQ(read.logInterval, 250);
     EXPECT_EQ(read.mainLeft, 300);
     EXPECT_EQ(read.mainTop, 200);
@@ -153,10 +153,10 @@ TEST(SettingsDocument, ItemsThatFailTheirTestKeepTheEarlierValue)
                                                      "<strTCPHost>h</strTCPHost><iTCPPort>92a</iTCPPort>"))
                      + QStringLiteral("<logging><iLogInterval>1.5</iLogInterval></logging>")),
         v, Screen));
-    EXPECT_EQ(v.connectionKind, 1);
-    EXPECT_EQ(v.comPort, "COM1");
-    EXPECT_EQ(v.tcpHost, "meter.example");
-    EXPECT_EQ(v.tcpPort, 9221);
+    EXPECT_EQ(v.connection.ConnectionKind, 1);
+    EXPECT_EQ(v.connection.strCOMPort, "COM1");
+    EXPECT_EQ(v.connection.strTCPHost, "meter.example");
+    EXPECT_EQ(v.connection.iTCPPort, 9221);
     EXPECT_EQ(v.logInterval, 1000);
 }
 

@@ -1,4 +1,4 @@
-#include "app/StatusText.h"
+#include "common/StatusText.h"
 
 QString trimControl(const QString &text)
 {

@@ -1,4 +1,4 @@
-#include "display/NumberText.h"
+#include "common/NumberText.h"
 
 #include <QLocale>
 #include <cmath>
