@@ -405,6 +405,9 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
     LoggerForm = logger;
     GraphForm = graph;
     LoggerSettingsForm = loggerSettings;
+    // Only the main window keeps the program running; closing it ends the program.
+    for (QWidget *window : secondaryWindows())
+        window->setAttribute(Qt::WA_QuitOnClose, false);
     if (SettingsForm)
         connect(SettingsForm, &TSettingsForm::settingsChosen, this, &TControlForm::applyConnectionSettings);
     if (LoggerForm)
@@ -608,6 +611,17 @@ void TControlForm::FormClose()
 {
     SaveSettings();
     Disconnect();
+    for (QWidget *window : secondaryWindows())
+        window->hide();
+}
+
+QList<QWidget *> TControlForm::secondaryWindows() const
+{
+    QList<QWidget *> windows;
+    for (QWidget *window : std::initializer_list<QWidget *>{SettingsForm, LoggerForm, GraphForm, LoggerSettingsForm})
+        if (window)
+            windows.append(window);
+    return windows;
 }
 
 void TControlForm::closeEvent(QCloseEvent *event)

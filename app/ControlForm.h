@@ -176,6 +176,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QList<QWidget *> secondaryWindows() const;
     void buildPanel();
     void buildMenus();
     void connectKeys();
