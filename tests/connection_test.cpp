@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejection{Network, "orveltron, k472, 1", "Supported device not found. orveltron, k472, 1"},
                       Rejection{Network, nullptr, "The device didn't respond to a request for ID"},
                       Rejection{Serial, "ACME, DMM9, 1", "Supported device not found or comms error: ACME, DMM9, 1"},
-                      Rejection{Serial, nullptr, "Device didn't respond to request for ID - is it connected?"}));
+                      Rejection{Serial, nullptr, "Device didn't respond to request for ID - is it connected?"}),
+    [](const ::testing::TestParamInfo<Rejection> &info) {
+        return caseName(std::string(info.param.kind == Network ? "Network " : "Serial ") + (info.param.idn ? info.param.idn : "silent"));
+    });
 
 TEST_F(ConnectionTest, IdentificationInsideOtherTextIsAccepted)
 {

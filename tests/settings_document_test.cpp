@@ -1,5 +1,7 @@
 #include "settings/SettingsDocument.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "<LoggerForm><Left>0</Left><Top>-4</Top><Width>0</Width><Height>x</Height></LoggerForm>", 50, 60,
                   {758, 60, 708, 380}, {50, 440, 708, 380}},
         ClampCase{"invalid integers ignored", "<ControlForm><Left>1-2</Left><Top>-</Top></ControlForm>", 50, 60,
-                  {758, 60, 708, 380}, {50, 440, 708, 380}}));
+                  {758, 60, 708, 380}, {50, 440, 708, 380}}),
+    CaseNamedBy<&ClampCase::what>{});
 
 TEST(SettingsDocument, ItemsThatFailTheirTestKeepTheEarlierValue)
 {
