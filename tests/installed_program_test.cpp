@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "settings/InstalledProgram.h"
 #include "settings/SettingsStore.h"
 

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "settings/SerialPortChoices.h"
 #include "settings/SettingsForm.h"
 
@@ -10,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+inline void PrintTo(const SerialPortChoice &c, std::ostream *os)
+{
+    *os << "{\"" << c.text.toStdString() << "\", \"" << c.port.toStdString() << "\"}";
+}
 
 namespace {
 
@@ -100,7 +106,10 @@ TEST_F(SettingsFormPorts, ChoosingAnEntryPutsJustThePortInTheSettings)
 
 TEST_F(SettingsFormPorts, TypedNameIsKeptExactlyAsTyped)
 {
-    // A typed beginning of an entry is not completed to the entry's description.
+    // A typed beginning of an entry is not completed to the entry's description (completion needs focus).
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.COMEdit->lineEdit()->setFocus();
+    ASSERT_TRUE(dialog.COMEdit->lineEdit()->hasFocus());
     dialog.COMEdit->lineEdit()->clear();
     QTest::keyClicks(dialog.COMEdit->lineEdit(), "/dev/se");
     EXPECT_EQ(chosenPort(), "/dev/se");
