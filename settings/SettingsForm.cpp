@@ -81,7 +81,8 @@ void TSettingsForm::fill(const ConnectionSettings &settings)
     COMEdit->clear();
     for (const SerialPortChoice &choice : serialPortChoices(detectedSerialPorts(), stablePortLinks(StablePortFolder)))
         COMEdit->addItem(choice.text, choice.port);
-    COMEdit->view()->setMinimumWidth(COMEdit->view()->sizeHintForColumn(0));
+    // The list is as wide as its longest entry; the edit keeps its place in the dialog.
+    COMEdit->view()->setMinimumWidth(qMax(0, COMEdit->view()->sizeHintForColumn(0)));
     COMEdit->setEditText(settings.strCOMPort);
     IPEdit->setText(settings.strTCPHost);
 }
