@@ -1,6 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include "common/ProgramInfo.h"
+#include "settings/InstalledProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,9 @@
 
 QString defaultSettingsPath(const QString &programFolder)
 {
+    // An installed program uses the configuration folder even for a user (root) who may write to its folder.
     const QFileInfo folder(programFolder);
-    if (!programFolder.isEmpty() && folder.isDir() && folder.isWritable())
+    if (!programFolder.isEmpty() && folder.isDir() && folder.isWritable() && !isInstalledProgramFolder(programFolder))
         return QDir(programFolder).filePath(ProgramInfo::SettingsFileName);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return QDir(config).filePath(ProgramInfo::SettingsFileName);

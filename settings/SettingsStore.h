@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-// Where the settings file lives: beside the program when that folder is writable,
-// otherwise in the user's configuration folder.
+// Where the settings file lives: beside a portable program whose folder is writable, otherwise (an
+// installed program, a read-only folder) in the user's configuration folder.
 QString defaultSettingsPath(const QString &programFolder);
 
 // The backup the previous file becomes: "K472_settings.xml" -> "K472_settings.bak".
