@@ -102,6 +102,11 @@ TEST(ReadingParser, RepliesBecomeDisplayTexts)
         {"RANGE", "--", "", false},
         {"OPEN OHM", "OPEN", "OHM", false},
         {"", "--", "", false},
+        // The ends of the meter's range.
+        {"1.00000e-15 F", "0.00100", "pF", true},
+        {"-1.00000e-15 F", "-0.00100", "pF", true},
+        {"1.00000e+12 OHM", "1000000", "MOHM", true},
+        {"-1.00000e+12 VDC", "-1000000", "MVdc", true},
     };
     for (const ParseCase &c : cases) {
         ReadingDisplay d;
@@ -174,23 +179,6 @@ TEST(ReadingParser, ReadingsBeyondTheMetersRangeAreGarbledReplies)
         EXPECT_EQ(d.table.readingValue[SlotMain], 1.5) << reply;
         EXPECT_EQ(d.table.minReading, 1.5) << reply;
         EXPECT_EQ(d.table.maxReading, 1.5) << reply;
-    }
-}
-
-TEST(ReadingParser, ReadingsAtTheEndsOfTheMetersRangeShowSensibly)
-{
-    const ParseCase cases[] = {
-        {"1.00000e-15 F", "0.00100", "pF", true},
-        {"-1.00000e-15 F", "-0.00100", "pF", true},
-        {"1.00000e+12 OHM", "1000000", "MOHM", true},
-        {"-1.00000e+12 VDC", "-1000000", "MVdc", true},
-    };
-    for (const ParseCase &c : cases) {
-        ReadingDisplay d;
-        ParseReading(d, QString::fromUtf8(c.reply), SlotMain);
-        EXPECT_EQ(d.table.readingText[SlotMain], c.text) << c.reply;
-        EXPECT_EQ(d.table.unitsText[SlotMain], QString::fromUtf8(c.units)) << c.reply;
-        EXPECT_EQ(d.table.readingValid[SlotMain], c.valid) << c.reply;
     }
 }
 
