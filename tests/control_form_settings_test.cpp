@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "FileFaults.h"
 #include "QtPrinters.h"
 #include "SettingsFiles.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -160,6 +160,8 @@ QByteArray contentOf(const QString &path)
     return bytes;
 }
 
+void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.what; }
+
 class BadSettingsFiles : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadSettingsFiles, GiveWhatCanBeReadAndLoseNothing)
@@ -251,8 +253,4 @@ INSTANTIATE_TEST_SUITE_P(
                         QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner);
                     },
                     false, true, "/dev/readonly", "", "", true}),
-    [](const ::testing::TestParamInfo<BadFileCase> &info) {
-        QString name = QString::fromLatin1(info.param.what);
-        name.remove(QRegularExpression("[^A-Za-z0-9]"));
-        return name.toStdString();
-    });
+    [](const ::testing::TestParamInfo<BadFileCase> &info) { return caseName(info.param.what); });

@@ -48,6 +48,9 @@ TEST(NumberText, RoundSignificantStaysFiniteAtTheEndsOfTheDoubles)
                 EXPECT_TRUE(std::isfinite(r)) << x << " " << digits << " " << mode;
                 EXPECT_EQ(std::signbit(r), std::signbit(x)) << x << " " << digits << " " << mode;
             }
+    // Subnormals round on the same steps as any other magnitude below 1.
+    EXPECT_NEAR(RoundSignificant(1.5e-310, 1, RoundOutward) / 1e-309, 1, 1e-9);
+    EXPECT_NEAR(RoundSignificant(-1.5e-310, 2, RoundDown) / -1e-310, 1, 1e-9);
     EXPECT_DOUBLE_EQ(RoundSignificant(1.234e300, 2, RoundDown), 1.2e300);
     EXPECT_EQ(RoundSignificant(1.7e308, 1, RoundOutward), 1.7e308); // 2e308 is beyond the doubles
 }

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "QtPrinters.h"
 #include "SettingsFiles.h"
 #include "settings/SettingsStore.h"
@@ -82,6 +83,8 @@ struct DamagedCase {
     const char *reason;
 };
 
+void PrintTo(const DamagedCase &c, std::ostream *os) { *os << c.what; }
+
 class DamagedSettingsFile : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedSettingsFile, IsNeverRotatedOverAGoodBackup)
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"garbage", [](const QByteArray &) { return QByteArray(4096, '\x9C'); }, "it is not UTF-16 text"},
         DamagedCase{"10 MB", [](const QByteArray &good) { return good + QByteArray(10 * 1024 * 1024, ' '); },
                     "it is too large to be a settings file"}),
-    [](const ::testing::TestParamInfo<DamagedCase> &info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<DamagedCase> &info) { return caseName(info.param.what); });
 
 TEST_F(SettingsStore, MissingFileReadsTheBackupAndAFirstStartIsNoProblem)
 {

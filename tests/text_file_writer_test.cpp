@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "CaseName.h"
 #include "FileFaults.h"
 #include "SettingsFiles.h"
 #include "common/Utf16TextFile.h"
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -92,6 +92,8 @@ struct RefusalCase {
     bool needsPermissions;  // only a user without privileges is refused
 };
 
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.what; }
+
 class TextFileRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(TextFileRefusals, AreReportedAndChangeNothing)
@@ -136,11 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a read-only folder",
                     [](const QString &d) { QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner); }, "data.csv",
                     "data.csv", true}),
-    [](const ::testing::TestParamInfo<RefusalCase> &info) {
-        QString name = QString::fromLatin1(info.param.what);
-        name.remove(QRegularExpression("[^A-Za-z]"));
-        return name.toStdString();
-    });
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return caseName(info.param.what); });
 
 TEST_F(TextFileWriter, SymbolicLinkKeepsPointingAtItsFile)
 {
