@@ -25,6 +25,8 @@ using TextFileBody = std::function<bool(QIODevice &device)>;
 // then does the previous file become the backup (an older backup of that name deleted first) and
 // the new file take its place. A symbolic link keeps pointing at the file it names, which gets
 // the new content. An empty backup path keeps no backup. Returns an error text naming the file and
-// the system's reason, empty on success; after a failure the file and the backup are as they were.
+// the system's reason, empty on success. After a failure the file and the backup are as they were;
+// only when the system refuses the very last step (putting the new file in place, after the
+// rotation) is the previous file moved back while the older backup, already deleted, stays gone.
 QString writeTextFile(const QString &path, const QString &backupPath, const TextFileBody &body);
 QString writeTextFile(const QString &path, const QString &backupPath, const QStringList &lines);
