@@ -76,6 +76,12 @@ void TControlForm::FormCreate()
 
     setWindowTitle(ProgramInfo::Caption);
     UpdateConnectHint();
+    // A settings file that could not be used stays on the status line; the connect prompt
+    // remains the power key's hint.
+    if (!settingsLoad_.problems.isEmpty())
+        StatusMessage(settingsLoad_.fromBackup
+                          ? QStringLiteral("Loaded settings from the backup - the settings file could not be read")
+                          : QStringLiteral("Failed to reload settings from last time"));
 }
 
 void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, TGraphForm *graph, TLoggerSettingsForm *loggerSettings)
@@ -225,12 +231,12 @@ void TControlForm::applyPanelKeys(const PanelKeysView &view)
 
 bool TControlForm::LoadSettings(const QString &path)
 {
-    const std::optional<QByteArray> bytes = readSettingsBytes(path);
-    if (!bytes)
-        return false;
     SettingsValues values{strIDN, Connection, iLogInterval, x(), y(), {}, {}};
     const ScreenLimits limits{screenSize_.width(), screenSize_.height(), width(), height()};
-    if (!applySettingsText(decodeSettingsFile(*bytes), values, limits))
+    settingsLoad_ = loadSettings(path, values, limits);
+    for (const QString &problem : settingsLoad_.problems)
+        std::fprintf(stderr, "k472-link: %s\n", qPrintable(problem));
+    if (!settingsLoad_.loaded)
         return false;
     Connection = values.connection;
     iLogInterval = values.logInterval;
@@ -246,15 +252,32 @@ bool TControlForm::LoadSettings(const QString &path)
     return true;
 }
 
-void TControlForm::SaveSettings()
+QString TControlForm::SaveSettings()
 {
     SettingsValues values{strIDN, Connection, iLogInterval, x(), y(),
                           LoggerForm ? windowPlace(LoggerForm) : loggerPlace(),
                           GraphForm ? windowPlace(GraphForm) : graphPlace()};
-    const QByteArray bytes = encodeSettingsFile(settingsDocument(values, QDateTime::currentDateTime()));
-    const QString error = writeSettingsBytes(settingsPath_, bytes);
+    const QString error = saveSettings(settingsPath_, values, QDateTime::currentDateTime());
     if (!error.isEmpty())
-        std::fprintf(stderr, "k472-link: could not save the settings to %s: %s\n", qPrintable(settingsPath_), qPrintable(error));
+        std::fprintf(stderr, "k472-link: the settings were not saved: %s\n", qPrintable(error));
+    return error;
+}
+
+void TControlForm::saveSettingsBeforeClose(const std::function<void()> &mayClose)
+{
+    const QString error = SaveSettings();
+    if (error.isEmpty()) {
+        mayClose();
+        return;
+    }
+    MessageBox::warning(this,
+                        QStringLiteral("SETTINGS NOT SAVED. EXIT ANYWAY?\n\n ") + error
+                            + QStringLiteral(".\nIf you exit now, the connection settings, the logging interval and the window "
+                                             "places of this session are lost. Are you sure you want to exit?"),
+                        QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
+                            if (b == QMessageBox::Ok)
+                                mayClose();
+                        });
 }
 
 void TControlForm::ExitMenuClick()
@@ -286,9 +309,9 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
         askUnsaved();
 }
 
+// The settings were written when the close was allowed.
 void TControlForm::FormClose()
 {
-    SaveSettings();
     Disconnect();
     for (QWidget *window : secondaryWindows())
         window->hide();
@@ -313,8 +336,10 @@ void TControlForm::closeEvent(QCloseEvent *event)
     // The questions are answered later; an allowed close comes back here.
     event->ignore();
     FormCloseQuery([this] {
-        closeAllowed_ = true;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        saveSettingsBeforeClose([this] {
+            closeAllowed_ = true;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
     });
 }
 

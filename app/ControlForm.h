@@ -8,6 +8,7 @@
 #include "display/ModePresentation.h"
 #include "display/PanelKeys.h"
 #include "settings/SettingsDocument.h"
+#include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -53,7 +54,8 @@ public:
     void ShowMainMode(const QString &reply);
     void RefreshPanelKeys();
     bool LoadSettings(const QString &path);
-    void SaveSettings();
+    // Writes the settings file; returns an error text naming the file and the reason, empty on success.
+    QString SaveSettings();
 
     // The display cycle and the command queue.
     void UpdateTimerTimer();
@@ -165,6 +167,8 @@ public:
     // Asks before losing a running or unsaved log; calls mayClose once the window may close.
     void FormCloseQuery(const std::function<void()> &mayClose);
     void FormClose();
+    // Writes the settings as the close is allowed; a failure asks whether to exit anyway.
+    void saveSettingsBeforeClose(const std::function<void()> &mayClose);
     void LoggerShowLogActionExecute();
     void LoggerShowGraphActionExecute();
     void ShowListButtonDblClick();
@@ -205,5 +209,6 @@ private:
     QElapsedTimer commandClock_;
 
     QString settingsPath_;
+    SettingsLoad settingsLoad_; // what start-up restored
     QSize screenSize_;
 };

@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
         options.trace = commandLine.trace();
         options.settingsPath = commandLine.settingsPath().isEmpty() ? defaultSettingsPath(QApplication::applicationDirPath())
                                                                     : commandLine.settingsPath();
-        options.screenSize = QApplication::primaryScreen()->size();
+        options.screenSize = QApplication::primaryScreen()->availableGeometry().size();
 
         TControlForm controlForm(options);
         TSettingsForm settingsForm;

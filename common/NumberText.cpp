@@ -19,10 +19,53 @@ QString stripZeros(QString text)
     return mantissa + tail;
 }
 
-// 10^n exactly for the small n that rounding uses.
-double powerOfTen(int n)
+// x * 10^n, in steps that stay within the range of doubles for any finite x.
+double scaleByPowerOfTen(double x, int n)
 {
-    return std::pow(10.0, n);
+    constexpr int Step = 300;
+    for (; n > Step; n -= Step)
+        x *= 1e300;
+    for (; n < -Step; n += Step)
+        x /= 1e300;
+    // Multiply by or divide by an exact power of ten.
+    return n < 0 ? x / std::pow(10.0, -n) : x * std::pow(10.0, n);
+}
+
+qsizetype digitsAt(const QString &text, qsizetype i)
+{
+    const qsizetype start = i;
+    while (i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
+        ++i;
+    return i - start;
+}
+
+// Optional sign, digits with an optional "." among or after them, optional exponent: nothing else.
+bool isPlainNumber(const QString &text)
+{
+    qsizetype i = 0;
+    const auto skipSign = [&] {
+        if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+            ++i;
+    };
+    skipSign();
+    qsizetype mantissaDigits = digitsAt(text, i);
+    i += mantissaDigits;
+    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
+        const qsizetype decimals = digitsAt(text, i + 1);
+        mantissaDigits += decimals;
+        i += 1 + decimals;
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        skipSign();
+        const qsizetype exponentDigits = digitsAt(text, i);
+        if (exponentDigits == 0)
+            return false;
+        i += exponentDigits;
+    }
+    return i == text.size();
 }
 
 } // namespace
@@ -52,6 +95,8 @@ QString generalNumberText(double value)
 
 std::optional<double> numberFromText(const QString &text)
 {
+    if (!isPlainNumber(text))
+        return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
     if (!ok || !std::isfinite(value))
@@ -61,12 +106,11 @@ std::optional<double> numberFromText(const QString &text)
 
 double RoundSignificant(double x, int digits, int mode)
 {
-    if (x == 0)
-        return 0;
+    if (x == 0 || !std::isfinite(x))
+        return x;
     const int e = int(std::trunc(std::log10(std::fabs(x))));
     const int p = 1 - digits + e;
-    // Scale by exact powers of ten: multiply for negative p, divide for positive.
-    const double q = p < 0 ? x * powerOfTen(-p) : x / powerOfTen(p);
+    const double q = scaleByPowerOfTen(x, -p);
     double r;
     switch (mode) {
     case RoundOutward:
@@ -79,5 +123,7 @@ double RoundSignificant(double x, int digits, int mode)
         r = x > 0 ? std::trunc(q + 0.5) : std::trunc(q - 0.5);
         break;
     }
-    return p < 0 ? r / powerOfTen(-p) : r * powerOfTen(p);
+    const double rounded = scaleByPowerOfTen(r, p);
+    // Rounding outward from the largest doubles has nowhere to go.
+    return std::isfinite(rounded) ? rounded : x;
 }

@@ -8,11 +8,14 @@
 // beyond 15 integer digits.
 QString generalNumberText(double value);
 
-// A number written with "." as decimal point and an optional exponent; nothing for anything else.
+// A number in the plain form only: optional sign, digits with an optional "." as decimal point,
+// optional exponent ("e" or "E", optional sign, digits). Anything else (group separators, blanks,
+// "inf", "nan", a value beyond the range of doubles) gives nothing.
 std::optional<double> numberFromText(const QString &text);
 
 enum RoundMode { RoundDown = 0, RoundNearest = 1, RoundOutward = 2 };
 
 // Rounds to the given significant digits; the exponent is truncated toward zero, so magnitudes
-// below 1 get one digit fewer. Any other mode rounds to nearest.
+// below 1 get one digit fewer. Any other mode rounds to nearest. Finite for every finite x:
+// a result beyond the range of doubles gives x itself; 0, infinities and NaN come back unchanged.
 double RoundSignificant(double x, int digits, int mode);

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "SettingsFiles.h"
 #include "app/ControlForm.h"
 #include "app/MessageBox.h"
 #include "app/PanelShape.h"
@@ -39,7 +40,7 @@ protected:
 
     void writeSettings(const QString &document)
     {
-        ASSERT_EQ(writeSettingsBytes(settingsPath, encodeSettingsFile(document)), "");
+        ASSERT_TRUE(writeFileBytes(settingsPath, utf16File(document)));
     }
 
     static quint32 labelColor(const QLabel *label) { return label->palette().color(QPalette::WindowText).rgba(); }
@@ -87,7 +88,7 @@ TEST_F(ControlFormTest, StartsWithTheSavedSettings)
     saved.mainLeft = 120;
     saved.mainTop = 80;
     saved.logger = {900, 80, 440, 300, true};
-    writeSettings(settingsDocument(saved, QDateTime::currentDateTime()));
+    writeSettings(documentText(settingsLines(saved, QDateTime::currentDateTime())));
 
     auto form = makeForm();
     EXPECT_EQ(form->Connection.ConnectionKind, Network);
@@ -225,7 +226,7 @@ TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
     EXPECT_EQ(MessageBox::takeAsked().size(), 2);
     SettingsValues read;
-    ASSERT_TRUE(applySettingsText(decodeSettingsFile(*readSettingsBytes(settingsPath)), read, {1920, 1080, 708, 380}));
+    ASSERT_TRUE(applySettingsText(readSettingsFile(settingsPath).text, read, {1920, 1080, 708, 380}));
     EXPECT_EQ(read.connection.strCOMPort, "/dev/ttyACM0");
 }
 
