@@ -102,9 +102,10 @@ LineRead LineReader::read(const LineRules &rules, LineWait wait, const LineHooks
         return read;
     };
 
-    // A buffered device may hold bytes already; an unbuffered one is read once its wait says so.
-    const bool buffered = !(device_->openMode() & QIODevice::Unbuffered);
-    for (bool ready = buffered;;) {
+    // A socket without a buffer of its own gets bytes only from the system, which its wait asks;
+    // any other device may hold bytes already.
+    const bool readAfterWait = device_->isSequential() && (device_->openMode() & QIODevice::Unbuffered);
+    for (bool ready = !readAfterWait;;) {
         if (ready && takeArrived() > 0 && wait.kind == LineWait::Silence)
             since = now();
         if (rules.dropNul && scanned < received_.size())
@@ -131,6 +132,6 @@ LineRead LineReader::read(const LineRules &rules, LineWait wait, const LineHooks
                 return end(LineRead::Cut, rules.limit, rules.limit);
             return end(LineRead::TimedOut, received_.size(), 0);
         }
-        ready = device_->waitForReadyRead(SliceMs) || buffered;
+        ready = device_->waitForReadyRead(SliceMs) || !readAfterWait;
     }
 }
