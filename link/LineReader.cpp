@@ -96,10 +96,10 @@ LineRead LineReader::read(const LineRules &rules, LineWait wait, const LineHooks
     // Ends the read with the line's first `length` bytes, the first `used` of all received used up.
     auto end = [&](LineRead::Status status, qsizetype length, qsizetype used) {
         consumed_ = used;
-        LineRead read{status, QByteArrayView(received_).first(length)};
-        if (read.hasLine())
+        const LineRead result{status, QByteArrayView(received_).first(length)};
+        if (result.hasLine())
             handOver(length);
-        return read;
+        return result;
     };
 
     // A socket without a buffer of its own gets bytes only from the system, which its wait asks;
@@ -123,14 +123,15 @@ LineRead LineReader::read(const LineRules &rules, LineWait wait, const LineHooks
         }
         handOver(received_.size() - heldBack(received_, terminator));
 
+        // A read that ends without a line uses up the part it took, as a byte-by-byte reader would.
         if (hooks.broken && hooks.broken())
-            return end(LineRead::Broken, received_.size(), 0);
+            return end(LineRead::Broken, received_.size(), received_.size());
         if (hooks.stopRequested && hooks.stopRequested())
-            return end(LineRead::Stopped, received_.size(), 0);
+            return end(LineRead::Stopped, received_.size(), received_.size());
         if (now() - since > wait.ms) {
             if (rules.cutAtLimit && received_.size() >= rules.limit)
                 return end(LineRead::Cut, rules.limit, rules.limit);
-            return end(LineRead::TimedOut, received_.size(), 0);
+            return end(LineRead::TimedOut, received_.size(), received_.size());
         }
         ready = device_->waitForReadyRead(SliceMs) || !readAfterWait;
     }

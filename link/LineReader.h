@@ -33,7 +33,8 @@ struct LineRead {
         Broken,  // the device can deliver no more
     };
     Status status = TimedOut;
-    // Without the terminator; otherwise what had arrived. Valid until the reader's next read or discard.
+    // Without the terminator; otherwise the part that had arrived, which is used up all the same.
+    // Valid until the reader's next read or discard.
     QByteArrayView line;
 
     bool hasLine() const { return status == Complete || status == Cut; }

@@ -119,6 +119,7 @@ const QList<ReadCase> Cases = {
     {"serial NULs after the limit before the line end", Serial5, {{0, "abcd\r" + nuls(300) + "\n1\n"}}, LineRead::Complete, "abcd\r", "1"},
     {"nothing arrives", Network5, {}, LineRead::TimedOut, "", {}},
     {"part of a line, then nothing", Serial5, {{0, "ab"}}, LineRead::TimedOut, "ab", {}},
+    {"a line after a part that timed out", Serial5, {{0, "ab"}, {2100, "cd\n"}}, LineRead::TimedOut, "ab", "cd"},
 };
 
 } // namespace
