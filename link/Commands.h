@@ -22,12 +22,10 @@ inline bool isQuery(const QString &command)
     return command.contains(QLatin1Char('?'));
 }
 
-// How long a reply may take, and how long it may be: the meter's log comes as one long line.
-inline int replyTimeoutMs(const QString &command)
-{
-    return command == Log ? 60000 : 2000;
-}
-
+// How long a reply may take, and how long it may be. The meter's log comes as one long line; it
+// may take as long as it keeps arriving, but not pause for longer than LogSilenceMs.
+inline constexpr int ReplyTimeoutMs = 2000;
+inline constexpr int LogSilenceMs = 60000;
 inline constexpr qsizetype LogReplyLimit = 64 * 1024 * 1024;
 inline constexpr qsizetype SerialReplyLimit = 14999;
 inline constexpr qsizetype NetworkLineLimit = 16384;

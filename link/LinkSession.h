@@ -1,10 +1,12 @@
 #pragma once
 
 #include "common/ConnectionTypes.h"
-#include "link/NetworkLink.h"
-#include "link/SerialLink.h"
+#include "link/Commands.h"
+#include "link/LineReader.h"
+#include "link/Transport.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LinkContext;
@@ -12,13 +14,12 @@ class LinkContext;
 // One connection's transport and its exchanges with the meter, run in the link thread.
 class LinkSession {
 public:
-    LinkSession(const ConnectionSettings &config, LinkContext &context);
+    using OpenResult = Transport::OpenResult;
 
-    enum class OpenResult {
-        Open,
-        Failed,          // reported, and the state set to disconnected, by the transport itself
-        FailedDisconnect // the attempt ends through a disconnection, then the message
-    };
+    // logSilenceMs: how long the meter's log may pause before its reply is given up.
+    LinkSession(const ConnectionSettings &config, LinkContext &context, int logSilenceMs = Commands::LogSilenceMs);
+    ~LinkSession();
+
     OpenResult open(QString *message);
 
     // The identification exchange of the connection attempt.
@@ -27,24 +28,19 @@ public:
     QString connectedText(const QString &idn) const;
     QString rejectedText(const QString &idn) const;
 
-    // One exchange: the trimmed reply, or "" for none.
-    QString Query(const QString &command);
+    // One exchange: the trimmed reply, or "" for none. The sink, when given, sees the reply's bytes
+    // as they arrive.
+    QString Query(const QString &command, const LineSink &sink = {});
 
     // Set when an exchange gave up the link: the disconnection should run, then show this text.
-    std::optional<QString> disconnectRequest() const { return disconnectRequest_; }
+    std::optional<QString> disconnectRequest() const;
 
     void close();
 
 private:
-    QString SerialQuery(const QString &command);
-    QString NetworkQuery(const QString &command);
-    void drainNetworkInput(int waitMs, const QString &statusText);
-    void recoverNetwork();
-    void requestDisconnect(const QString &message);
+    QString exchange(const QString &command, const LineSink &sink);
 
-    ConnectionSettings config_;
     LinkContext &context_;
-    SerialLink serial_;
-    NetworkLink network_;
-    std::optional<QString> disconnectRequest_;
+    std::unique_ptr<Transport> transport_;
+    int logSilenceMs_;
 };

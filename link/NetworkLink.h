@@ -1,44 +1,42 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "link/LineReader.h"
+#include "link/Transport.h"
+
 #include <QTcpSocket>
 #include <memory>
 
-class LinkContext;
-
-// The meter's TCP link. Lives in the link thread; every wait is cut into slices of at most 20 ms.
-class NetworkLink {
+// The meter's TCP link. Commands end in CR LF; a reply is one line up to CR LF, and a longer line
+// than the limit breaks the link, which is then recovered. Lives in the link thread; every wait is
+// sliced.
+class NetworkLink : public Transport {
 public:
-    static constexpr int SliceMs = 20;
     static constexpr int ConnectTimeoutMs = 4000;
 
-    explicit NetworkLink(LinkContext &context);
+    NetworkLink(const QString &host, int port, LinkContext &context);
 
-    // Opens the connection; the error text on failure ("A Host is required", "A Port is required", Qt's message).
-    bool connectTo(const QString &host, int port, QString *error);
-    bool isConnected() const;
-    void disconnect();
+    OpenResult open(QString *message) override;
+    void close() override;
+    const Texts &texts() const override { return texts_; }
+    qsizetype replyLimit() const override;
 
-    void discardInput();
-
-    // Writes the command and CR LF in one write.
-    struct WriteError {
-        QString message;
-        bool peerClosed = false; // the meter closed the connection
-    };
-    bool writeLine(const QString &command, WriteError *error);
-
-    // One line up to the terminator (not included). Empty on timeout or stop; an error text when the
-    // connection broke or the line grew beyond maxLength.
-    struct ReadResult {
-        QByteArray line;
-        QString error;
-    };
-    ReadResult readLine(const QByteArray &terminator, int timeoutMs, qsizetype maxLength);
+    bool prepare() override;
+    bool send(const QString &command) override;
+    QString awaitReply(LineWait wait, qsizetype limit, const LineSink &sink) override;
 
 private:
-    LinkContext &context_;
+    // Opens the connection; the error text on failure ("A Host is required", "A Port is required", Qt's message).
+    bool connectTo(QString *error);
+    bool isConnected() const;
+    LineRead readLine(QByteArrayView terminator, qsizetype limit, LineWait wait, const LineSink &sink = {});
+    // Reads and reports stale lines until none comes within the wait, or a line "0".
+    void drainInput(int waitMs, const QString &statusText);
+    // A reply read broke: reconnect, or give the link up after three attempts.
+    void recover();
+
+    QString host_;
+    int tcpPort_;
+    Texts texts_;
     std::unique_ptr<QTcpSocket> socket_;
-    QByteArray buffer_;
+    LineReader reader_;
 };

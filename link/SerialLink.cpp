@@ -1,36 +1,60 @@
 #include "link/SerialLink.h"
 
+#include "common/ConnectionTypes.h"
+#include "link/Commands.h"
 #include "link/LinkContext.h"
 
-#include <QElapsedTimer>
-
-QByteArray asciiBytes(const QString &text)
+SerialLink::SerialLink(const QString &portName, LinkContext &context)
+    : Transport(context),
+      name_(portName),
+      texts_{portName, QStringLiteral("Checking connected hardware... "),
+             QStringLiteral("Device didn't respond to request for ID - is it connected?"),
+             QStringLiteral("Supported device not found or comms error: ")}
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar c : text)
-        bytes.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
-    return bytes;
 }
-
-SerialLink::SerialLink(LinkContext &context) : context_(context) {}
 
 SerialLink::~SerialLink()
 {
     close();
 }
 
-bool SerialLink::open(const QString &name, QString *error)
+qsizetype SerialLink::replyLimit() const
+{
+    return Commands::SerialReplyLimit;
+}
+
+Transport::OpenResult SerialLink::open(QString *)
+{
+    QString reason;
+    if (!openPort(&reason)) {
+        context_.status(QStringLiteral("Connection failed: Couldn't find or configure ") + name_ + QStringLiteral(" - ") + reason);
+        context_.setConnectionState(Disconnected);
+        return OpenResult::Failed;
+    }
+    context_.status(QStringLiteral("Configuring port: ") + name_);
+    int error = 0;
+    if (!configure(&error)) {
+        context_.status(QStringLiteral("Failed to configure port ") + name_ + QStringLiteral(" - Error ") + QString::number(quint32(error)));
+        close();
+        context_.setConnectionState(Disconnected);
+        return OpenResult::Failed;
+    }
+    context_.status(QStringLiteral("Testing connection on ") + name_);
+    purge();
+    return OpenResult::Open;
+}
+
+bool SerialLink::openPort(QString *error)
 {
     port_ = std::make_unique<QSerialPort>();
-    port_->setPortName(name);
-    if (port_->open(QIODevice::ReadWrite))
+    port_->setPortName(name_);
+    if (port_->open(QIODevice::ReadWrite)) {
+        reader_.setDevice(port_.get());
         return true;
-    if (error) {
-        *error = port_->errorString();
-        if (port_->error() == QSerialPort::PermissionError)
-            *error += QStringLiteral(" (the user must be in the group that owns the device, such as dialout)");
     }
+    *error = port_->errorString();
+    if (port_->error() == QSerialPort::PermissionError)
+        *error += QStringLiteral(" (the user must be in the group that owns the device, such as dialout)");
     port_.reset();
     return false;
 }
@@ -45,13 +69,14 @@ bool SerialLink::configure(int *errorNumber)
     const bool ok = port_->baudRate() == QSerialPort::Baud9600 && port_->parity() == QSerialPort::NoParity
         && port_->dataBits() == QSerialPort::Data8 && port_->stopBits() == QSerialPort::OneStop
         && port_->flowControl() == QSerialPort::NoFlowControl;
-    if (!ok && errorNumber)
+    if (!ok)
         *errorNumber = int(port_->error());
     return ok;
 }
 
 void SerialLink::purge()
 {
+    reader_.discard();
     if (!port_)
         return;
     port_->clear(QSerialPort::AllDirections);
@@ -60,6 +85,7 @@ void SerialLink::purge()
 
 void SerialLink::close()
 {
+    reader_.setDevice(nullptr);
     if (port_)
         port_->close();
     port_.reset();
@@ -81,11 +107,51 @@ SerialLink::Check SerialLink::check(int *errorNumber)
         close();
         return Check::Gone;
     default:
-        if (errorNumber)
-            *errorNumber = int(port_->error());
+        *errorNumber = int(port_->error());
         port_->clearError();
         return Check::StateError;
     }
+}
+
+bool SerialLink::deviceGone() const
+{
+    return !port_ || port_->error() == QSerialPort::ResourceError || port_->error() == QSerialPort::ReadError;
+}
+
+void SerialLink::reportGone()
+{
+    context_.status(QStringLiteral("Connection failed: Couldn't find or configure ") + name_);
+    context_.setConnectionState(Disconnected);
+}
+
+bool SerialLink::prepare()
+{
+    int error = 0;
+    switch (check(&error)) {
+    case Check::Gone:
+        reportGone();
+        return false;
+    case Check::StateError:
+        context_.status(QStringLiteral("COM State error on ") + name_ + QStringLiteral(" - Error ") + QString::number(quint32(error)));
+        return false;
+    case Check::Ok:
+        break;
+    }
+    if (context_.takeResyncNeeded()) {
+        context_.status(QStringLiteral("Resyncing..."));
+        context_.pause(2000);
+        purge();
+        context_.status(QString());
+    }
+    return true;
+}
+
+bool SerialLink::send(const QString &command)
+{
+    // A failed write is only reported: the reply wait that follows times out.
+    if (!write(commandLine(command, "\n")))
+        context_.status(QStringLiteral("Failed to write to port"));
+    return true;
 }
 
 bool SerialLink::write(const QByteArray &bytes)
@@ -93,42 +159,30 @@ bool SerialLink::write(const QByteArray &bytes)
     if (!port_ || port_->write(bytes) != bytes.size())
         return false;
     while (port_->bytesToWrite() > 0 && !context_.stopRequested()) {
-        if (!port_->waitForBytesWritten(SliceMs) && port_->error() != QSerialPort::NoError
+        if (!port_->waitForBytesWritten(LineReader::SliceMs) && port_->error() != QSerialPort::NoError
             && port_->error() != QSerialPort::TimeoutError)
             return false;
     }
     return port_->bytesToWrite() == 0;
 }
 
-std::optional<QByteArray> SerialLink::readReply(int timeoutMs, qsizetype maxBytes)
+QString SerialLink::awaitReply(LineWait wait, qsizetype limit, const LineSink &sink)
 {
-    QByteArray reply;
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    for (;;) {
-        if (!port_ || context_.stopRequested())
-            return std::nullopt;
-        // Take what has arrived up to the line end; bytes after it stay for the next reply.
-        const QByteArray available = port_->peek(port_->bytesAvailable());
-        const qsizetype lf = available.indexOf('\n');
-        const qsizetype room = maxBytes - reply.size();
-        const qsizetype take = std::min(lf < 0 ? available.size() : lf, room);
-        for (char c : available.left(take))
-            if (c != '\0')
-                reply.append(c);
-        port_->skip(take);
-        if (lf >= 0 && take == lf) {
-            port_->skip(1);
-            return reply;
-        }
-        if (reply.size() >= maxBytes)
-            return reply; // cut here as if complete; the rest stays in the input
-        if (stopwatch.elapsed() > timeoutMs)
-            return std::nullopt;
-        if (!port_->waitForReadyRead(SliceMs)
-            && (port_->error() == QSerialPort::ResourceError || port_->error() == QSerialPort::ReadError)) {
-            close(); // the device has gone
-            return std::nullopt;
-        }
+    const LineHooks hooks{[this] { return context_.stopRequested(); }, [this] { return deviceGone(); }, {}};
+    const LineRead read = reader_.read({"\n", limit, true, true}, wait, hooks, sink);
+    if (read.hasLine()) {
+        context_.rxLamp(false);
+        return replyText(read.line);
     }
+    if (read.status == LineRead::Broken) {
+        close();
+        reportGone();
+    } else if (context_.connectionState() == Connected && !context_.stopRequested()) {
+        context_.status(QStringLiteral("Timed out waiting for response from hardware..."));
+        context_.pause(1000);
+        purge();
+        context_.status(QString());
+    }
+    context_.rxLamp(false);
+    return {};
 }

@@ -1,43 +1,45 @@
 #pragma once
 
-#include <QByteArray>
-#include <QSerialPort>
-#include <QString>
-#include <memory>
-#include <optional>
+#include "link/LineReader.h"
+#include "link/Transport.h"
 
-class LinkContext;
+#include <QSerialPort>
+#include <memory>
 
 // The meter's serial port at 9600 baud, no parity, 8 data bits, 1 stop bit, no flow control.
-// Lives in the link thread; every wait is cut into slices of at most 20 ms.
-class SerialLink {
+// Commands end in a line feed; a reply is the bytes up to the next line feed, NUL bytes dropped,
+// cut at the limit as if complete. Lives in the link thread; every wait is sliced.
+class SerialLink : public Transport {
 public:
-    static constexpr int SliceMs = 20;
+    SerialLink(const QString &portName, LinkContext &context);
+    ~SerialLink() override;
 
-    explicit SerialLink(LinkContext &context);
-    ~SerialLink();
+    OpenResult open(QString *message) override;
+    void close() override;
+    const Texts &texts() const override { return texts_; }
+    qsizetype replyLimit() const override;
 
-    // Opens the port by name: a bare name such as ttyUSB0 means /dev/ttyUSB0, a path is used as
-    // given (on Windows, COM12 and the like). The error text says why it could not be opened.
-    bool open(const QString &name, QString *error);
-    // 9600,N,8,1 without flow control, read back to check; the error number on failure.
-    bool configure(int *errorNumber);
-    void purge();
-    void close();
-
-    enum class Check { Ok, Gone, StateError };
-    Check check(int *errorNumber);
-
-    bool write(const QByteArray &bytes);
-    bool isOpen() const { return port_ != nullptr; }
-    // One reply line up to its LF (not included, NUL bytes dropped), at most maxBytes long;
-    // nothing when no LF arrives in time or a stop is requested.
-    std::optional<QByteArray> readReply(int timeoutMs, qsizetype maxBytes);
+    bool prepare() override;
+    bool send(const QString &command) override;
+    QString awaitReply(LineWait wait, qsizetype limit, const LineSink &sink) override;
 
 private:
-    LinkContext &context_;
-    std::unique_ptr<QSerialPort> port_;
-};
+    enum class Check { Ok, Gone, StateError };
 
-// ASCII bytes of a command: characters outside it become "?".
-QByteArray asciiBytes(const QString &text);
+    // A bare name such as ttyUSB0 means /dev/ttyUSB0, a path is used as given (on Windows, COM12
+    // and the like). The error text says why the port could not be opened.
+    bool openPort(QString *error);
+    // 9600,N,8,1 without flow control, read back to check; the error number on failure.
+    bool configure(int *errorNumber);
+    Check check(int *errorNumber);
+    bool write(const QByteArray &bytes);
+    bool deviceGone() const;
+    void reportGone();
+    // Drops pending output and every byte received and not yet read.
+    void purge();
+
+    QString name_;
+    Texts texts_;
+    std::unique_ptr<QSerialPort> port_;
+    LineReader reader_;
+};

@@ -23,6 +23,8 @@ public:
     // The next reply, or the next reply to a line holding the given query.
     void garble(Garble g, const QByteArray &query = {}) { QMutexLocker l(&m_); garble_ = g; garbleQuery_ = query; }
     void hugeLine(qint64 length) { QMutexLocker l(&m_); hugeLine_ = length; }
+    // The next reply carries this many NUL bytes before its line end.
+    void nulRun(int count) { QMutexLocker l(&m_); nulRun_ = count; }
     void closeAfter(int exchanges) { QMutexLocker l(&m_); closeAfter_ = exchanges; }
 
     // Taken by the meter as it answers.
@@ -36,6 +38,7 @@ public:
         return std::exchange(garble_, std::nullopt);
     }
     qint64 takeHugeLine() { QMutexLocker l(&m_); return std::exchange(hugeLine_, 0); }
+    int takeNulRun() { QMutexLocker l(&m_); return std::exchange(nulRun_, 0); }
     // True when the exchange just made is the last before the connection closes.
     bool countExchange()
     {
@@ -52,5 +55,6 @@ private:
     std::optional<Garble> garble_;
     QByteArray garbleQuery_;
     qint64 hugeLine_ = 0;
+    int nulRun_ = 0;
     int closeAfter_ = 0;
 };

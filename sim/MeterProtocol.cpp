@@ -89,6 +89,7 @@ MeterReply MeterProtocol::handleLine(const QByteArray &line, double seconds)
     QByteArray body = parts.join(';');
     if (const qint64 huge = faults_.takeHugeLine(); huge > 0)
         body = QByteArray(huge, '9');
+    body.append(QByteArray(faults_.takeNulRun(), '\0'));
     bool lineEnd = true;
     if (const std::optional<Garble> garble = faults_.takeGarble(line)) {
         switch (*garble) {

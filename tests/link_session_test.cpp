@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "RecordingContext.h"
+#include "link/Commands.h"
 #include "link/LinkSession.h"
 #include "sim/Simulator.h"
 
@@ -150,6 +151,68 @@ TEST_F(LinkSessionTest, SerialDropsNulBytes)
     EXPECT_EQ(link->Query("READ?"), "1.50000e+00 VDC");
 }
 
+// NUL bytes are dropped as they arrive and count toward no limit: a reply that reaches the limit
+// with them comes whole and at once, and the reply after it is untouched.
+TEST_F(LinkSessionTest, SerialReplyWithNulBytesAtTheLimitArrivesWhole)
+{
+    auto link = open(serial());
+    sim->faults().hugeLine(Commands::SerialReplyLimit - 1);
+    sim->faults().nulRun(200);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(link->Query("READ?"), QString(Commands::SerialReplyLimit - 1, QLatin1Char('9')));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_EQ(link->Query("READ?"), "1.50000e+00 VDC");
+    EXPECT_EQ(context.statuses, QStringList());
+}
+
+// The meter's log may take as long as it keeps coming; a consumer can take it in pieces as it
+// arrives. Here the wire at 9600 baud takes over a second for a log that must not pause 400 ms.
+TEST_F(LinkSessionTest, LogReplyMayTakeAsLongAsItKeepsComing)
+{
+    Simulator::Options options;
+    options.tcp = false;
+    options.pty = true;
+    options.pacedSerial = true;
+    options.meter.logCount = 60;
+    Simulator paced(options);
+    ASSERT_TRUE(paced.start());
+    LinkSession link({Serial, paced.ptyPath(), {}, 0}, context, 400);
+    QString message;
+    ASSERT_EQ(link.open(&message), LinkSession::OpenResult::Open);
+
+    QByteArrayList pieces;
+    QElapsedTimer timer;
+    timer.start();
+    const QString log = link.Query("LOG?", [&](QByteArrayView bytes) { pieces << bytes.toByteArray(); });
+    EXPECT_GT(timer.elapsed(), 800);
+    EXPECT_EQ(log.count(QLatin1Char(',')), 60);
+    EXPECT_TRUE(log.endsWith(QLatin1String("60 1.00600e+00 VDC,")));
+    EXPECT_GT(pieces.size(), 1);
+    EXPECT_EQ(pieces.join(), log.toLatin1() + '\r') << "the pieces are the reply's bytes before its line feed";
+}
+
+// A pause longer than the log's silence limit ends the wait, on both links.
+TEST_F(LinkSessionTest, LogReplyEndsAfterTheSilenceLimit)
+{
+    sim->meter().setSettings({QStringLiteral("ORVELTRON, K472, 0, 1.01"), 3, 0});
+    for (const ConnectionSettings &config : {network(), serial()}) {
+        LinkSession link(config, context, 1000);
+        QString message;
+        ASSERT_EQ(link.open(&message), LinkSession::OpenResult::Open);
+        sim->faults().late(200);
+        EXPECT_EQ(link.Query("LOG?"), "1 1.00010e+00 VDC,2 1.00020e+00 VDC,3 1.00030e+00 VDC,");
+
+        sim->faults().silence(1);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(link.Query("LOG?"), "");
+        EXPECT_GE(timer.elapsed(), 1000);
+        EXPECT_LT(timer.elapsed(), 5000); // the silence limit and a serial timeout's pause, far from 60 s
+        link.close();
+    }
+}
+
 TEST_F(LinkSessionTest, SerialDeviceVanishingEndsTheConnection)
 {
     auto link = open(serial());
@@ -195,7 +258,7 @@ TEST_F(LinkSessionTest, StopRequestEndsAWaitingExchange)
 
 struct OpenFailure {
     ConnectionSettings config;
-    const char *message;
+    QString message;
     bool viaDisconnect;
 };
 
@@ -207,7 +270,7 @@ TEST_F(LinkSessionTest, OpeningFailuresSayWhy)
         {{Network, {}, "127.0.0.1", 0}, "Connection failed: A Port is required", true},
         {{Network, {}, "127.0.0.1", sim->tcpPort()}, "Connection failed: Connection refused", true},
         {{Serial, dir.filePath("no-such-port"), {}, 0},
-         qPrintable("Connection failed: Couldn't find or configure " + dir.filePath("no-such-port") + " - No such file or directory"), false},
+         "Connection failed: Couldn't find or configure " + dir.filePath("no-such-port") + " - No such file or directory", false},
     };
     for (const OpenFailure &c : cases) {
         context.statuses.clear();
