@@ -45,6 +45,7 @@ void TControlForm::UpdateTimerTimer()
         StatusMessage(*tick.status);
     if (tick.releaseUnitLocks)
         Display.table.releaseUnitLocks();
+    // The download of the meter's log takes tick.answer to "LOG?" here.
     if (tick.newMainReply())
         showReplies(tick.replies);
     // The logging step goes here: at most one record per tick, only when tick.newMainReply(),

@@ -225,6 +225,8 @@ struct WayOut {
     const char *name;
     int kind;
     std::function<void(TControlForm &, Simulator &)> end;
+
+    friend void PrintTo(const WayOut &way, std::ostream *os) { *os << way.name; }
 };
 
 class PanelResetOnEveryWayOut : public ConnectionTest, public ::testing::WithParamInterface<WayOut> {};
