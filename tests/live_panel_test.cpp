@@ -133,11 +133,16 @@ TEST_P(LivePanel, HoldFreezesTheReadingLabels)
 
 TEST_P(LivePanel, GarbledReplyShowsDashesAndResynchronises)
 {
-    // A meter that takes its time, so the window sees every reading rather than only the latest.
     sim->meter().setSettings({QStringLiteral("ORVELTRON, K472, 0, 1.01"), 0, 80});
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
-    sim->faults().garble(Garble::CutHalf, "READ?");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentReading->text() == "--"; }, 4000));
+    // The display shows the latest reading of each tick and may skip one: the fault is set again
+    // until a cut reply has reached the panel.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (form->CurrentReading->text() == "--")
+            return true;
+        sim->faults().garble(Garble::CutHalf, "READ?");
+        return false;
+    }, 4000));
     if (GetParam()) { // the serial link pauses to resynchronise, and says so
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "Resyncing..."; }, 3000));
     }
