@@ -15,5 +15,5 @@ int cycleAllowance(const std::array<int, CycleCount> &t)
     const double deviation = std::sqrt(squares / CycleCount);
     const long long a = static_cast<long long>(std::trunc(3 * (deviation + 0.5)));
     const long long b = static_cast<long long>(std::trunc(mean));
-    return int(std::clamp(a + b, 50LL, 2000LL));
+    return int(std::clamp<long long>(a + b, MinCycleMs, MaxCycleMs));
 }

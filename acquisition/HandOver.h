@@ -1,38 +1,108 @@
 #pragma once
 
-#include "common/ConnectionTypes.h"
 #include "acquisition/CycleAllowance.h"
+#include "common/ConnectionTypes.h"
 
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <optional>
 
-// What passes between the poll loop (link thread) and the display cycle (UI thread).
-// The replies and their flags are read and written together under the mutex.
-struct PollReplies {
-    QString mainReply;
-    QString secondReply;
-    QString commandResult;
-    bool mainReplyNew = false;
-    bool secondReplyNew = false;
-    bool commandResultNew = false;
-    QString modeReply;
-    QString previousModeReply;
-    bool modeChanged = false;
-    QString commandSlot;
-    int loopTime = DefaultCycleMs;
-    QString meterLogCountText;
-    int meterLogCount = 0;
+// A flag the window sets and the poll loop reads: setting it publishes it.
+class SharedFlag {
+public:
+    SharedFlag() = default;
+    SharedFlag(const SharedFlag &) = delete;
+    SharedFlag &operator=(const SharedFlag &) = delete;
+
+    SharedFlag &operator=(bool value)
+    {
+        value_ = value;
+        return *this;
+    }
+    operator bool() const { return value_; }
+
+private:
+    std::atomic<bool> value_{false};
 };
 
+// The replies a display tick takes in one step: the main reply, and with it the second reply and the
+// mode reply when they are new.
+struct TakenReplies {
+    std::optional<QString> main;
+    std::optional<QString> second;
+    std::optional<QString> mode;
+};
+
+// A command handed to the poll loop. The id tells its result from that of a command given up earlier.
+struct HandedCommand {
+    quint64 id = 0;
+    QString text;
+};
+
+// What passes between the poll loop (link thread) and the display cycle (UI thread). Every method
+// takes the lock itself, so a reply is always seen together with its flag.
 class HandOver {
 public:
-    QMutex mutex;
-    PollReplies replies;
+    // Link thread, or the window before the link thread starts.
 
-    // Flags the loop reads at every step.
-    std::atomic<int> connectionState{Disconnected};
-    std::atomic<bool> loggingRunning{false};
-    std::atomic<bool> secondaryMode{false};
-    std::atomic<bool> resyncNeeded{false};
+    // A new link thread: no replies, no command, no result, the default allowance.
+    void startConnection();
+    // Polling begins: replies from before are not shown.
+    void startPolling();
+    void postMainReply(const QString &reply);
+    void postSecondReply(const QString &reply);
+    // Marks the mode as changed when the reply differs from the one before it.
+    void postModeReply(const QString &reply);
+    QString secondReply() const;
+    std::optional<HandedCommand> command() const;
+    void postLogCount(int count);
+    // The answer to the command with this id: ignored, slot included, when another command has
+    // been handed over since. A command that went out makes the readings taken before it stale.
+    void postResult(quint64 id, const QString &result);
+    void setLoopTime(int ms);
+
+    // Display cycle (UI thread).
+    TakenReplies takeReplies();
+    // Replaces any command still in the slot and any result not yet taken.
+    void handCommand(quint64 id, const QString &text);
+    std::optional<QString> takeResult(quint64 id);
+    int loopTime() const;
+    int meterLogCount() const;
+
+    // The connection state the loop works by; each transition has one writer.
+    int connectionState() const { return connectionState_; }
+    void setConnectionState(int state) { connectionState_ = state; }
+    // Makes the change only from the given state; false when the state was another.
+    bool changeConnectionState(int from, int to) { return connectionState_.compare_exchange_strong(from, to); }
+
+    // Set when a reading looked misaligned; the next exchange resynchronises first.
+    void requestResync() { resyncNeeded_ = true; }
+    bool takeResyncNeeded() { return resyncNeeded_.exchange(false); }
+
+    // Panel flags the loop reads, set by the window where they change.
+    SharedFlag loggingRunning;
+    SharedFlag secondaryMode;
+
+private:
+    mutable QMutex mutex_;
+
+    // Everything a new connection starts without.
+    struct State {
+        QString mainReply;
+        QString secondReply;
+        bool mainReplyNew = false;
+        bool secondReplyNew = false;
+        QString modeReply;
+        QString previousModeReply;
+        bool modeChanged = false;
+        std::optional<HandedCommand> slot;
+        std::optional<HandedCommand> result;
+        int loopTime = DefaultCycleMs;
+        int meterLogCount = 0;
+    };
+    State s_;
+
+    std::atomic<int> connectionState_{Disconnected};
+    std::atomic<bool> resyncNeeded_{false};
 };

@@ -12,8 +12,8 @@ UpdateThread::UpdateThread(const ConnectionSettings &config, std::shared_ptr<Han
     : QThread(parent), config_(config), handOver_(std::move(handOver))
 {
     setObjectName(QStringLiteral("Updater"));
-    QMutexLocker lock(&handOver_->mutex);
-    handOver_->replies = PollReplies{};
+    handOver_->startConnection();
+    handOver_->setConnectionState(Connecting);
 }
 
 UpdateThread::~UpdateThread()
@@ -24,22 +24,30 @@ UpdateThread::~UpdateThread()
 
 void UpdateThread::confirmConnected()
 {
+    handOver_->changeConnectionState(Connecting, Connected);
     confirmed_ = true;
-    QMutexLocker lock(&wakeMutex_);
-    wake_.wakeAll();
+    wakeAll();
 }
 
 void UpdateThread::requestDisconnect()
 {
+    if (!handOver_->changeConnectionState(Connected, Disconnecting))
+        handOver_->changeConnectionState(Connecting, Disconnecting);
     stop_ = true;
-    QMutexLocker lock(&wakeMutex_);
-    wake_.wakeAll();
+    wakeAll();
 }
 
 void UpdateThread::requestFastStop()
 {
     fast_ = true;
-    requestDisconnect();
+    stop_ = true;
+    wakeAll();
+}
+
+void UpdateThread::wakeAll()
+{
+    QMutexLocker lock(&wakeMutex_);
+    wake_.wakeAll();
 }
 
 void UpdateThread::txLamp(bool bright)
@@ -58,7 +66,7 @@ void UpdateThread::rxLamp(bool bright)
 
 void UpdateThread::setConnectionState(int state)
 {
-    handOver_->connectionState = state;
+    handOver_->setConnectionState(state);
     emit stateRequested(state);
 }
 
@@ -105,7 +113,7 @@ void UpdateThread::run()
 
     const QString idn = link.identify();
     emit idnReceived(idn);
-    if (handOver_->connectionState == Disconnected)
+    if (handOver_->connectionState() == Disconnected)
         return; // the serial device went away; already reported
     if (stopRequested()) {
         disconnectSequence(link, {}, false);
@@ -119,7 +127,7 @@ void UpdateThread::run()
     emit identified(link.connectedText(idn));
     waitForConfirmation();
     pollLoop(link);
-    if (handOver_->connectionState == Disconnected) {
+    if (handOver_->connectionState() == Disconnected) {
         link.close();
         return;
     }
@@ -131,114 +139,72 @@ void UpdateThread::disconnectSequence(LinkSession &link, const QString &message,
     if (announce)
         setConnectionState(Disconnecting);
     pauseUnlessFast(500);
-    emit panelResetRequested();
     link.close();
     pauseUnlessFast(500);
-    handOver_->connectionState = Disconnected;
+    handOver_->setConnectionState(Disconnected);
     emit linkClosed(message);
 }
 
 void UpdateThread::pollLoop(LinkSession &link)
 {
-    {
-        QMutexLocker lock(&handOver_->mutex);
-        handOver_->replies.mainReplyNew = false;
-        handOver_->replies.secondReplyNew = false;
-    }
+    handOver_->startPolling();
     cycleTimes_.fill(DefaultCycleMs);
-    QElapsedTimer cycle;
-    cycle.start();
-    if (handOver_->connectionState != Connected)
+    if (handOver_->connectionState() != Connected)
         return;
 
+    QElapsedTimer cycle;
+    cycle.start();
     for (;;) {
         if (stopRequested()) {
-            if (handOver_->connectionState == Connected)
+            if (handOver_->connectionState() == Connected)
                 emit statusDirect(QStringLiteral("Updater terminated"));
             return;
         }
-        QString command;
-        {
-            QMutexLocker lock(&handOver_->mutex);
-            command = handOver_->replies.commandSlot;
-        }
-        if (!command.isEmpty()) {
-            commandCycle(link, command);
+        if (const std::optional<HandedCommand> command = handOver_->command()) {
+            commandCycle(link, *command);
             cycle.restart();
         } else {
             readingCycle(link);
+            // The display takes at most one reading per shortest interval: asking more often
+            // only burns processor time on both sides.
+            if (const qint64 rest = MinCycleMs - cycle.elapsed(); rest > 0)
+                pause(int(rest));
         }
 
         cycleTimes_[cycleIndex_] = int(cycle.elapsed());
         cycleIndex_ = (cycleIndex_ + 1) % CycleCount;
-        {
-            QMutexLocker lock(&handOver_->mutex);
-            handOver_->replies.loopTime = cycleAllowance(cycleTimes_);
-        }
+        handOver_->setLoopTime(cycleAllowance(cycleTimes_));
         cycle.restart();
-        if (handOver_->connectionState != Connected)
+        if (handOver_->connectionState() != Connected)
             return;
     }
 }
 
-void UpdateThread::commandCycle(LinkSession &link, QString command)
+void UpdateThread::commandCycle(LinkSession &link, const HandedCommand &command)
 {
-    if (!Commands::isQuery(command))
-        command += Commands::OperationComplete;
+    const QString line = Commands::isQuery(command.text) ? command.text : command.text + Commands::OperationComplete;
     QString result;
-    if (command == Commands::Log) {
-        const QString countText = link.Query(Commands::LogCount);
+    if (line == Commands::Log) {
         bool ok = false;
-        const int count = countText.toInt(&ok);
+        const int count = link.Query(Commands::LogCount).toInt(&ok);
         const int logCount = ok ? count : 0;
-        {
-            QMutexLocker lock(&handOver_->mutex);
-            handOver_->replies.meterLogCountText = countText;
-            handOver_->replies.meterLogCount = logCount;
-        }
+        handOver_->postLogCount(logCount);
         result = logCount > 0 ? link.Query(Commands::Log) : QStringLiteral("--");
     } else {
-        result = link.Query(command);
+        result = link.Query(line);
     }
-    QMutexLocker lock(&handOver_->mutex);
-    PollReplies &r = handOver_->replies;
-    r.commandResult = result;
-    r.commandResultNew = !result.isEmpty();
-    r.commandSlot.clear();
-    r.mainReplyNew = false;
-    r.secondReplyNew = false;
+    handOver_->postResult(command.id, result);
 }
 
 void UpdateThread::readingCycle(LinkSession &link)
 {
-    const QString main = link.Query(Commands::Read);
-    {
-        QMutexLocker lock(&handOver_->mutex);
-        handOver_->replies.mainReply = main;
-        handOver_->replies.mainReplyNew = !main.isEmpty();
-    }
+    handOver_->postMainReply(link.Query(Commands::Read));
 
-    const bool logging = handOver_->loggingRunning;
-    QString lastSecond;
-    {
-        QMutexLocker lock(&handOver_->mutex);
-        lastSecond = handOver_->replies.secondReply.trimmed();
-    }
-    if (!(logging && lastSecond == QLatin1String("RANGE")) && handOver_->connectionState == Connected) {
-        const QString second = link.Query(Commands::Read2);
-        QMutexLocker lock(&handOver_->mutex);
-        handOver_->replies.secondReply = second;
-        handOver_->replies.secondReplyNew = !second.isEmpty();
-    }
+    // While logging, a second display that answered "RANGE" is not asked again.
+    const bool secondOff = handOver_->loggingRunning && handOver_->secondReply().trimmed() == QLatin1String("RANGE");
+    if (handOver_->connectionState() == Connected && !secondOff)
+        handOver_->postSecondReply(link.Query(Commands::Read2));
 
-    if (handOver_->connectionState == Connected && !handOver_->loggingRunning) {
-        const QString mode = link.Query(handOver_->secondaryMode ? Commands::Mode2 : Commands::Mode);
-        QMutexLocker lock(&handOver_->mutex);
-        PollReplies &r = handOver_->replies;
-        r.modeReply = mode;
-        if (mode != r.previousModeReply) {
-            r.modeChanged = true;
-            r.previousModeReply = mode;
-        }
-    }
+    if (handOver_->connectionState() == Connected && !handOver_->loggingRunning)
+        handOver_->postModeReply(link.Query(handOver_->secondaryMode ? Commands::Mode2 : Commands::Mode));
 }

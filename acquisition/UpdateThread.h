@@ -23,7 +23,7 @@ public:
 
     // The window has stored the connected state: polling may begin.
     void confirmConnected();
-    // Ends polling and closes the link, with its pauses.
+    // Ends the attempt or polling and closes the link, with its pauses.
     void requestDisconnect();
     // The program is closing: end at once, without the pauses.
     void requestFastStop();
@@ -40,8 +40,9 @@ signals:
     void lampsChanged();
     void idnReceived(const QString &idn);
     void identified(const QString &text);
+    // A change of state the link made itself (the device has gone, the link is given up).
     void stateRequested(int state);
-    void panelResetRequested();
+    // The link is closed: the state is Disconnected; the message, when there is one, says why.
     void linkClosed(const QString &message);
 
 protected:
@@ -52,16 +53,17 @@ private:
     void trace(const QString &text) override { emit traceLine(text); }
     void txLamp(bool bright) override;
     void rxLamp(bool bright) override;
-    int connectionState() const override { return handOver_->connectionState; }
+    int connectionState() const override { return handOver_->connectionState(); }
     void setConnectionState(int state) override;
     bool stopRequested() const override { return stop_ || fast_; }
     void pause(int ms) override;
-    bool takeResyncNeeded() override { return handOver_->resyncNeeded.exchange(false); }
+    bool takeResyncNeeded() override { return handOver_->takeResyncNeeded(); }
 
+    void wakeAll();
     void pauseUnlessFast(int ms);
     void waitForConfirmation();
     void pollLoop(LinkSession &link);
-    void commandCycle(LinkSession &link, QString command);
+    void commandCycle(LinkSession &link, const HandedCommand &command);
     void readingCycle(LinkSession &link);
     void disconnectSequence(LinkSession &link, const QString &message, bool announce);
 

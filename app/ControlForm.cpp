@@ -29,6 +29,16 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// Connecting or connected: a state a disconnection leaves.
+bool linkUp(int state)
+{
+    return state != Disconnected && state != Disconnecting;
+}
+
+} // namespace
+
 TControlForm::TControlForm(const ControlFormOptions &options)
     : Link(std::make_shared<HandOver>()), settingsPath_(options.settingsPath), screenSize_(options.screenSize)
 {
@@ -43,10 +53,8 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     UpdateTimer = new QTimer(this);
-    UpdateTimer->setInterval(200);
     connect(UpdateTimer, &QTimer::timeout, this, &TControlForm::UpdateTimerTimer);
     FormCreate();
-    UpdateTimer->start();
 }
 
 TControlForm::~TControlForm()
@@ -67,7 +75,6 @@ void TControlForm::FormCreate()
     Display.table.clearSlots();
     Display.table.resetMinMax();
     WriteTrace(QStringLiteral("Min/Max reset"));
-    CommandInFlight = false;
 
     if (LoadSettings(settingsPath_))
         StatusMessage(QStringLiteral("Loaded settings from last time OK"));
@@ -132,10 +139,14 @@ bool TControlForm::event(QEvent *event)
 
 void TControlForm::SetConnectionState(int state)
 {
-    ConnectionState = state;
-    Link->connectionState = state;
-    Link->loggingRunning = LoggingRunning;
-    Link->secondaryMode = SecondaryMode;
+    const int previous = std::exchange(ConnectionState, state);
+    // The display timer runs only while connected.
+    if (state == Connected && previous != Connected)
+        UpdateTimer->start(DisplayCycle::FirstIntervalMs);
+    if (linkUp(previous) && !linkUp(state)) {
+        UpdateTimer->stop();
+        resetPanel();
+    }
     const ConnectionIndicator ind = connectionIndicator(
         {state, state == Disconnected ? Connection : ActiveConnection, strIDN, ConnectTarget});
 
@@ -426,7 +437,6 @@ void TControlForm::Connect()
     }
     ActiveConnection = Connection;
     SetConnectionState(Connecting);
-    UpdateTimer->setInterval(200);
     switch (ActiveConnection.ConnectionKind) {
     case Serial:
         StatusMessage(QStringLiteral("Attempting a connection on ") + ActiveConnection.strCOMPort);
@@ -454,7 +464,6 @@ void TControlForm::startLinkThread()
     connect(thread, &UpdateThread::idnReceived, this, [this](const QString &idn) { strIDN = idn; });
     connect(thread, &UpdateThread::identified, this, &TControlForm::linkIdentified);
     connect(thread, &UpdateThread::stateRequested, this, &TControlForm::SetConnectionState);
-    connect(thread, &UpdateThread::panelResetRequested, this, &TControlForm::resetPanel);
     connect(thread, &UpdateThread::linkClosed, this, &TControlForm::linkClosed);
     connect(thread, &QThread::finished, this, [this, thread] {
         if (UpdaterThread == thread)
@@ -482,7 +491,6 @@ void TControlForm::Disconnect()
     if (ConnectionState == Disconnected)
         return;
     if (!UpdaterThread) {
-        resetPanel();
         SetConnectionState(Disconnected);
         StatusMessage(QString());
         return;
@@ -491,14 +499,18 @@ void TControlForm::Disconnect()
     UpdaterThread->requestDisconnect();
 }
 
+// Every way out of a connection (disconnecting, the link given up, the device gone, the meter
+// rejected, an undefined connection, closing) runs this once, as the state leaves Connecting or
+// Connected: the panel as the next connection should find it.
 void TControlForm::resetPanel()
 {
     HoldActive = false;
     LoggingRunning = false;
-    setShift(false);
-    setSecondaryMode(false);
-    CommandInFlight = false;
-    PendingCommand.clear();
+    ShiftActive = false;
+    ShiftButton->setFill(PanelColors::ShiftOff);
+    SecondaryMode = false;
+    Function2Button->setFill(PanelColors::Function2Off);
+    Cycle.reset();
 }
 
 void TControlForm::linkClosed(const QString &message)

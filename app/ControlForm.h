@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acquisition/DisplayCycle.h"
+#include "acquisition/HandOver.h"
 #include "common/ConnectionTypes.h"
 #include "display/Bargraph.h"
 #include "display/DisplaySlots.h"
@@ -10,7 +12,6 @@
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsStore.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSize>
 #include <functional>
@@ -28,7 +29,6 @@ class TGraphForm;
 class TLoggerForm;
 class TLoggerSettingsForm;
 class TSettingsForm;
-class HandOver;
 class UpdateThread;
 
 struct ControlFormOptions {
@@ -83,10 +83,12 @@ public:
     WindowPlace loggerPlace() const { return {LoggerLeft, LoggerTop, LoggerWidth, LoggerHeight, false}; }
     WindowPlace graphPlace() const { return {GraphLeft, GraphTop, GraphWidth, GraphHeight, false}; }
 
-    // State, in declaration order.
-    bool CommandInFlight = false;
-    bool LoggingRunning = false;
-    bool SecondaryMode = false;
+    // What passes to and from the link thread; it outlives every connection.
+    std::shared_ptr<HandOver> Link;
+
+    // State, in declaration order. The flags the poll loop reads live in the hand-over.
+    SharedFlag &LoggingRunning = Link->loggingRunning;
+    SharedFlag &SecondaryMode = Link->secondaryMode;
     int ConnectionState = Disconnected;
     ConnectionSettings Connection;
     // The settings of the link in use, as it was opened; the indicator describes this one.
@@ -94,12 +96,9 @@ public:
     int iLogInterval = 0;
     int LoggerLeft = 0, LoggerTop = 0, LoggerWidth = 0, LoggerHeight = 0;
     int GraphLeft = 0, GraphTop = 0, GraphWidth = 0, GraphHeight = 0;
-    QString MeterLogCountText;
-    int MeterLogCount = 0;
 
     QString strIDN;
     QString ConnectTarget;
-    QString PendingCommand;
     bool TraceEnabled = false;
 
     // Panel state.
@@ -114,15 +113,9 @@ public:
     ReadingDisplay Display;
     BargraphState Bar;
 
-    // Display cycle.
+    // Display cycle: the timer runs while connected; the cycle decides, the window applies.
     QTimer *UpdateTimer = nullptr;
-    int TickCounter = 0;
-    QString LimitFactorText;
-    QString CommandInProgress;
-    QString CommandReply;
-    // How long a handed-over command may wait for its answer before readings resume.
-    int CommandTimeLimitMs = 8000;
-    int LogCommandTimeLimitMs = 70000;
+    DisplayCycle Cycle;
 
     // Components, named as on the panel.
     QWidget *Panel = nullptr;
@@ -159,8 +152,7 @@ public:
     TGraphForm *GraphForm = nullptr;
     TLoggerSettingsForm *LoggerSettingsForm = nullptr;
 
-    // The link: what passes to and from the link thread, and the thread of the current connection.
-    std::shared_ptr<HandOver> Link;
+    // The link thread of the current connection.
     UpdateThread *UpdaterThread = nullptr;
 
     void ExitMenuClick();
@@ -184,7 +176,8 @@ private:
     void buildPanel();
     void buildMenus();
     void connectKeys();
-    bool handOverCommand();
+    void showReplies(const TakenReplies &replies);
+    bool reportsNewFunction(const QString &modeReply) const;
     void showReading(int slot, QLabel *text, QLabel *units);
     void applyParseOutcome(const ParseOutcome &outcome);
     void refreshPanel() { SetConnectionState(ConnectionState); }
@@ -204,9 +197,6 @@ private:
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;
-    QElapsedTimer tickClock_;   // since the previous tick began
-    qint64 lastTickWorkMs_ = 0; // how long the previous tick took
-    QElapsedTimer commandClock_;
 
     QString settingsPath_;
     SettingsLoad settingsLoad_; // what start-up restored

@@ -1,22 +1,12 @@
 // The display update cycle: replies from the link thread into the panel.
-#include "acquisition/HandOver.h"
-#include "acquisition/TimeSpan.h"
 #include "app/ControlForm.h"
 #include "app/PanelShape.h"
-#include "link/Commands.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 
 namespace {
-
-struct TakenReplies {
-    bool mainNew = false;
-    bool secondNew = false;
-    bool modeChanged = false;
-    QString main, second, mode;
-};
 
 QString labelText(const QString &text)
 {
@@ -31,151 +21,71 @@ void TControlForm::QueueCommand(const QString &command)
 {
     if (ConnectionState != Connected)
         return;
-    if (!PendingCommand.isEmpty()) {
-        WriteTrace(QStringLiteral("A command (") + PendingCommand + QStringLiteral(") is already queued!"));
-        return;
-    }
-    PendingCommand = command;
+    if (!Cycle.queueCommand(command))
+        WriteTrace(QStringLiteral("A command (") + Cycle.pendingCommand() + QStringLiteral(") is already queued!"));
 }
 
 void TControlForm::UpdateTimerTimer()
 {
-    if (ConnectionState != Connected) {
-        tickClock_.invalidate();
+    const TickResult tick = Cycle.tick(ConnectionState == Connected, *Link);
+    if (!tick.active)
         return;
-    }
-
-    // A tick that came late, or a previous tick that overran its interval: this computer is the limit.
-    const int previousInterval = UpdateTimer->interval();
-    const qint64 sinceLastTick = tickClock_.isValid() ? tickClock_.restart() : (tickClock_.start(), 0);
-    const bool overrun = sinceLastTick > 2 * previousInterval || lastTickWorkMs_ > previousInterval;
-    QElapsedTimer work;
-    work.start();
-
-    int interval;
-    {
-        QMutexLocker lock(&Link->mutex);
-        interval = Link->replies.loopTime;
-    }
-
-    if (TickCounter == 9) {
-        TickCounter = 0;
-        setLabelText(ReadRateLabel, readRateText(interval));
-        setLabelText(LimitFactorLabel, LimitFactorText);
-        LimitFactorText.clear();
-    } else {
-        ++TickCounter;
-    }
-
-    if (overrun) {
-        LimitFactorText = QStringLiteral("PC");
-        WriteTrace(QStringLiteral("Timer queue not cleared in time: %1ms").arg(std::max(sinceLastTick, lastTickWorkMs_)));
-        interval += 10;
+    UpdateTimer->setInterval(tick.nextIntervalMs);
+    if (tick.readRateText)
+        setLabelText(ReadRateLabel, *tick.readRateText);
+    if (tick.limitFactorText)
+        setLabelText(LimitFactorLabel, *tick.limitFactorText);
+    for (const QString &line : tick.trace)
+        WriteTrace(line);
+    if (tick.redrawBargraph)
         Display.table.barLastReading = NoMinimum;
-    }
-
-    if ((!PendingCommand.isEmpty() || CommandInFlight) && !handOverCommand()) {
-        UpdateTimer->setInterval(interval);
-        lastTickWorkMs_ = work.elapsed();
-        return;
-    }
-
-    TakenReplies taken;
-    {
-        QMutexLocker lock(&Link->mutex);
-        PollReplies &r = Link->replies;
-        if (r.mainReplyNew) {
-            taken.mainNew = true;
-            taken.main = r.mainReply;
-            r.mainReplyNew = false;
-            if (r.secondReplyNew) {
-                taken.secondNew = true;
-                taken.second = r.secondReply;
-                r.secondReplyNew = false;
-            }
-            if (r.modeChanged) {
-                taken.modeChanged = true;
-                taken.mode = r.modeReply;
-                r.modeChanged = false;
-            }
-        }
-    }
-
-    if (taken.mainNew) {
-        applyParseOutcome(ParseReading(Display, taken.main, SlotMain));
-        if (!HoldActive)
-            showReading(SlotMain, CurrentReading, UnitsLabel);
-        if (taken.secondNew && ConnectionState == Connected) {
-            applyParseOutcome(ParseReading(Display, taken.second, SlotSub));
-            if (!HoldActive)
-                showReading(SlotSub, SubReadingLabel, SubReadingUnitsLabel);
-        }
-        UpdateMinMaxBargraph();
-        if (taken.modeChanged) {
-            if (SecondaryMode)
-                ShowSecondMode(taken.mode);
-            else
-                ShowMainMode(taken.mode);
-        }
-    } else {
-        interval += 10;
-        if (LimitFactorText != QLatin1String("PC"))
-            LimitFactorText = QStringLiteral("HW");
-    }
-    UpdateTimer->setInterval(interval);
-    lastTickWorkMs_ = work.elapsed();
+    if (tick.beep)
+        QApplication::beep();
+    if (tick.status)
+        StatusMessage(*tick.status);
+    if (tick.releaseUnitLocks)
+        Display.table.releaseUnitLocks();
+    // The download of the meter's log takes tick.answer to "LOG?" here.
+    if (tick.newMainReply())
+        showReplies(tick.replies);
+    // The logging step goes here: at most one record per tick, only when tick.newMainReply(),
+    // also while Hold keeps the labels.
 }
 
-// Hands a queued command to the link thread and follows it; false while a command is in flight,
-// when the tick shows its progress and no readings.
-bool TControlForm::handOverCommand()
+void TControlForm::showReplies(const TakenReplies &replies)
 {
-    if (LoggingRunning) {
-        QApplication::beep();
-        PendingCommand.clear();
-        return true;
-    }
-    if (!CommandInFlight) {
-        {
-            QMutexLocker lock(&Link->mutex);
-            Link->replies.commandSlot = PendingCommand;
-            Link->replies.commandResultNew = false; // a late answer to an abandoned command is not this one's
-        }
-        CommandInFlight = true;
-        CommandInProgress = std::exchange(PendingCommand, QString());
-        commandClock_.start();
-        return true;
-    }
+    // The meter's own knob changed the function: readings come in new units, as after a key command.
+    // The reading polled just before the mode may still carry the old units, so the lock is released
+    // before this tick's readings and again after them.
+    const bool newFunction = replies.mode && reportsNewFunction(*replies.mode);
+    if (newFunction)
+        Display.table.releaseUnitLocks();
 
-    bool answered = false;
-    int meterLogCount = 0;
-    {
-        QMutexLocker lock(&Link->mutex);
-        PollReplies &r = Link->replies;
-        meterLogCount = r.meterLogCount;
-        if (r.commandResultNew) {
-            answered = true;
-            CommandReply = r.commandResult;
-            r.commandResultNew = false;
-        }
+    applyParseOutcome(ParseReading(Display, *replies.main, SlotMain));
+    if (!HoldActive)
+        showReading(SlotMain, CurrentReading, UnitsLabel);
+    if (replies.second) {
+        applyParseOutcome(ParseReading(Display, *replies.second, SlotSub));
+        if (!HoldActive)
+            showReading(SlotSub, SubReadingLabel, SubReadingUnitsLabel);
     }
-    const bool log = CommandInProgress == Commands::Log;
-    if (answered) {
-        CommandInFlight = false;
-        if (log && meterLogCount < 1)
-            StatusMessage(QStringLiteral("Log file is empty"));
-    } else if (commandClock_.elapsed() > (log ? LogCommandTimeLimitMs : CommandTimeLimitMs)) {
-        // The meter never confirmed the command: give up on it so the panel comes back to life.
-        CommandInFlight = false;
-        StatusMessage(QStringLiteral("No answer from the meter to ") + CommandInProgress + QStringLiteral(" - readings resume"));
-    } else if (log) {
-        StatusMessage(meterLogCount < 1 ? QStringLiteral("Log file is empty")
-                                        : QStringLiteral("Retrieving data... please wait  ") + downloadProgressText(TickCounter));
-    } else {
-        StatusMessage(QStringLiteral("Processing command... please wait"));
+    UpdateMinMaxBargraph();
+    if (replies.mode) {
+        if (SecondaryMode)
+            ShowSecondMode(*replies.mode);
+        else
+            ShowMainMode(*replies.mode);
     }
-    Display.table.releaseUnitLocks();
-    return false;
+    if (newFunction)
+        Display.table.releaseUnitLocks();
+}
+
+// A mode reply naming another function than the one the panel shows (none at first, after connecting).
+bool TControlForm::reportsNewFunction(const QString &modeReply) const
+{
+    const int shown = SecondaryMode ? SecondFunction : MainFunction;
+    const int reported = (SecondaryMode ? secondModeView(modeReply) : mainModeView(modeReply)).functionIndex;
+    return shown != 0 && reported != shown;
 }
 
 void TControlForm::applyParseOutcome(const ParseOutcome &outcome)
@@ -185,7 +95,7 @@ void TControlForm::applyParseOutcome(const ParseOutcome &outcome)
     if (!outcome.traceLine.isEmpty())
         WriteTrace(outcome.traceLine);
     if (std::exchange(Display.resyncNeeded, false))
-        Link->resyncNeeded = true;
+        Link->requestResync();
 }
 
 void TControlForm::showReading(int slot, QLabel *text, QLabel *units)

@@ -27,6 +27,9 @@ constexpr quint32 TxDesign = 0x88004400;
 constexpr quint32 RxDesign = 0x88440000;
 constexpr quint32 LedDesignHold = 0xFF441100;
 
+// The debug trace keeps this many lines, the oldest going first.
+constexpr int TraceLineLimit = 1000;
+
 const QString Sans = QStringLiteral("Liberation Sans");
 const QString Narrow = QStringLiteral("Liberation Sans Narrow");
 
@@ -275,6 +278,7 @@ void TControlForm::buildPanel()
     DebugMemo->setObjectName(QStringLiteral("DebugMemo"));
     DebugMemo->setGeometry(0, 0, 709, 49);
     DebugMemo->setReadOnly(true);
+    DebugMemo->setMaximumBlockCount(TraceLineLimit);
     QPalette memoPal = DebugMemo->palette();
     memoPal.setColor(QPalette::Text, argb(0xFFE6B251));
     DebugMemo->setPalette(memoPal);

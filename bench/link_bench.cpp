@@ -38,6 +38,7 @@ std::unique_ptr<Simulator> startSim(bool paced, qint64 logCount = 0)
     options.pty = true;
     options.pacedSerial = paced;
     options.meter.logCount = logCount;
+    options.meter.latencyMs = 0; // the wire and the program, not a meter's measurement time
     auto sim = std::make_unique<Simulator>(options);
     sim->start();
     return sim;
@@ -169,22 +170,13 @@ void BM_UiStallLogTransfer(benchmark::State &state)
             break;
         }
         StallMeter meter;
-        {
-            QMutexLocker lock(&form.Link->mutex);
-            form.Link->replies.commandSlot = QStringLiteral("LOG?");
-        }
-        if (!QTest::qWaitFor([&] {
-                QMutexLocker lock(&form.Link->mutex);
-                return form.Link->replies.commandResultNew;
-            }, 60000))
+        const quint64 id = quint64(1) << 40; // beyond the display cycle's own command numbers
+        form.Link->handCommand(id, QStringLiteral("LOG?"));
+        std::optional<QString> reply;
+        if (!QTest::qWaitFor([&] { return (reply = form.Link->takeResult(id)).has_value(); }, 60000))
             state.SkipWithError("no log reply");
-        QString reply;
-        {
-            QMutexLocker lock(&form.Link->mutex);
-            reply = form.Link->replies.commandResult;
-        }
         state.counters["max_ui_stall_ms"] = meter.worstMs();
-        state.counters["log_bytes"] = double(reply.size());
+        state.counters["log_bytes"] = double(reply.value_or(QString()).size());
     }
 }
 BENCHMARK(BM_UiStallLogTransfer)->Arg(Network)->Arg(Serial)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -23,16 +23,9 @@ void BM_DisplayTickWithNewReading(benchmark::State &state)
     form.SetConnectionState(Connected);
     int i = 0;
     for (auto _ : state) {
-        {
-            QMutexLocker lock(&form.Link->mutex);
-            PollReplies &r = form.Link->replies;
-            r.mainReply = QStringLiteral("%1e+00 VDC").arg(1.0 + (i % 100) * 0.01, 0, 'f', 5);
-            r.mainReplyNew = true;
-            r.secondReply = QStringLiteral("5.00%1e+01 HZ").arg(i % 10);
-            r.secondReplyNew = true;
-            r.modeReply = (i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED");
-            r.modeChanged = true;
-        }
+        form.Link->postMainReply(QStringLiteral("%1e+00 VDC").arg(1.0 + (i % 100) * 0.01, 0, 'f', 5));
+        form.Link->postSecondReply(QStringLiteral("5.00%1e+01 HZ").arg(i % 10));
+        form.Link->postModeReply((i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED"));
         form.UpdateTimerTimer();
         ++i;
     }
@@ -47,6 +40,7 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
     options.tcp = false;
     options.pty = true;
     options.pacedSerial = true;
+    options.meter.latencyMs = 0; // the wire alone
     Simulator sim(options);
     sim.start();
     sim.meter().setMainSource(ReadingSource::steady(1.5));

@@ -14,10 +14,13 @@ struct MeterReply {
     bool closeLink = false;
 };
 
+// A real K472 takes about 20 ms to measure a reading; 0 makes the fastest possible meter.
+inline constexpr int DefaultLatencyMs = 20;
+
 struct MeterSettings {
     QString idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
     qint64 logCount = 0;
-    int latencyMs = 0;     // per reading query
+    int latencyMs = DefaultLatencyMs; // per reading query
 };
 
 // The meter's command interpreter: one line in, one reply out, with the faults applied.

@@ -48,7 +48,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Also serve a pseudo-terminal; its path is printed."));
     const QCommandLineOption ptyLink(QStringLiteral("pty-link"), QStringLiteral("Make the pseudo-terminal reachable under this path (implies --pty)."), QStringLiteral("path"));
     const QCommandLineOption pace(QStringLiteral("pace"), QStringLiteral("Pace the serial side at 9600 baud in both directions."));
-    const QCommandLineOption latency(QStringLiteral("latency"), QStringLiteral("Measurement time of each reading query."), QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption latency(QStringLiteral("latency"),
+                                     QStringLiteral("Measurement time of each READ? and READ2?, as a real meter's (default %1); 0 answers at once.").arg(DefaultLatencyMs),
+                                     QStringLiteral("ms"), QString::number(DefaultLatencyMs));
     const QCommandLineOption idn(QStringLiteral("idn"), QStringLiteral("The whole reply to *IDN?."), QStringLiteral("text"));
     const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Source of the main readings (default steady:1.234:0.0005)."), QStringLiteral("spec"));
     const QCommandLineOption source2(QStringLiteral("source2"), QStringLiteral("Source of the second readings (default steady:0.5)."), QStringLiteral("spec"));

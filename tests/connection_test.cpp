@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+
 #include "TestNames.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,12 @@ protected:
     }
 
     QString where() const { return "127.0.0.1:" + QString::number(sim->tcpPort()); }
+
+    // Waits, with the window running, until the simulator's trace passes the test.
+    bool traceShows(const std::function<bool(const QStringList &)> &test, int ms)
+    {
+        return QTest::qWaitFor([&] { return test(sim->trace().lines()); }, ms);
+    }
 };
 
 } // namespace
@@ -78,13 +87,11 @@ TEST_F(ConnectionTest, NetworkConnectPollsAndDisconnects)
     EXPECT_TRUE(form->VdcButton->isEnabled());
 
     // The poll loop runs: readings, second readings and the mode, over and over.
-    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.count("MODE?") >= 3; }, QDeadlineTimer(3000)));
+    ASSERT_TRUE(traceShows([](const QStringList &l) { return l.count("MODE?") >= 3; }, 3000));
     const QStringList lines = sim->trace().lines();
     EXPECT_EQ(lines.mid(0, 4), (QStringList{"*idn?", "READ?", "READ2?", "MODE?"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QMutexLocker lock(&form->Link->mutex);
-        return form->Link->replies.mainReplyNew && form->Link->replies.modeReply == "VDC,10V,AUTO";
-    }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->CurrentReading->text() == "1.50000" && form->MainFunction == 1; }, 2000));
+    EXPECT_TRUE(form->UpdateTimer->isActive());
 
     form->DisconnectMenuClick();
     EXPECT_EQ(form->ConnectionState, Disconnecting);
@@ -96,6 +103,7 @@ TEST_F(ConnectionTest, NetworkConnectPollsAndDisconnects)
     EXPECT_EQ(form->Status->text(), "");
     EXPECT_TRUE(form->PowerButton->isEnabled());
     EXPECT_EQ(form->CurrentReading->text(), "--");
+    EXPECT_FALSE(form->UpdateTimer->isActive());
 }
 
 TEST_F(ConnectionTest, SerialConnectNamesThePort)
@@ -133,6 +141,7 @@ TEST_P(ConnectionRejected, EndsDisconnectedWithTheReason)
     EXPECT_TRUE(form->PowerButton->isEnabled());
     EXPECT_TRUE(form->ConnectMenu->isEnabled());
     EXPECT_EQ(form->strIDN, r.idn ? r.idn : "");
+    EXPECT_FALSE(form->UpdateTimer->isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +195,7 @@ TEST_F(ConnectionTest, UndefinedConnectionKindReturnsToDisconnected)
     EXPECT_EQ(form->ConnectionState, Disconnected);
     EXPECT_EQ(form->Status->text(), "Undefined connection!");
     EXPECT_TRUE(form->PowerButton->isEnabled());
+    EXPECT_FALSE(form->UpdateTimer->isActive());
 }
 
 TEST_F(ConnectionTest, LinkRecoveryKeepsTheConnectionOrGivesUp)
@@ -197,7 +207,7 @@ TEST_F(ConnectionTest, LinkRecoveryKeepsTheConnectionOrGivesUp)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "No response from interface..."; }, 3000));
     EXPECT_EQ(form->ConnectionState, Connected);
     sim->clearTrace();
-    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.contains("READ?"); }, QDeadlineTimer(3000)));
+    ASSERT_TRUE(traceShows([](const QStringList &l) { return l.contains("READ?"); }, 3000));
 
     sim->refuseConnections(true);
     sim->dropClient();
@@ -215,6 +225,66 @@ TEST_F(ConnectionTest, SerialDeviceVanishingWhileConnected)
     EXPECT_EQ(form->Status->text(), "Connection failed: Couldn't find or configure " + sim->ptyPath());
 }
 
+// Each way a live connection can end, with the panel latched: shift or the second display, hold,
+// a logging run and a command waiting.
+struct WayOut {
+    const char *name;
+    int kind;
+    std::function<void(TControlForm &, Simulator &)> end;
+
+    friend void PrintTo(const WayOut &way, std::ostream *os) { *os << way.name; }
+};
+
+class PanelResetOnEveryWayOut : public ConnectionTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(PanelResetOnEveryWayOut, NextConnectionFindsAFreshPanel)
+{
+    GetParam().kind == Network ? useNetwork() : useSerial();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    form->Function2ButtonClick();
+    form->HoldButtonClick();
+    ASSERT_TRUE(form->SecondaryMode);
+    ASSERT_TRUE(form->HoldActive);
+    ASSERT_TRUE(traceShows([](const QStringList &l) { return l.contains("MODE2?"); }, 3000));
+    form->LoggingRunning = true;
+    form->QueueCommand("VDC");
+
+    GetParam().end(*form, *sim);
+    ASSERT_TRUE(waitForDisconnected(10000));
+    EXPECT_FALSE(form->SecondaryMode);
+    EXPECT_FALSE(form->HoldActive);
+    EXPECT_FALSE(form->ShiftActive);
+    EXPECT_FALSE(form->LoggingRunning);
+    EXPECT_EQ(form->Function2Button->fill(), 0xFFB6B6B6u); // unavailable, not latched
+    EXPECT_TRUE(form->Cycle.pendingCommand().isEmpty());
+    EXPECT_FALSE(form->Cycle.commandInFlight());
+    EXPECT_FALSE(form->UpdateTimer->isActive());
+
+    // The next connection polls the main display's mode and sends nothing left over.
+    sim->refuseConnections(false);
+    if (!sim->serialPresent()) {
+        ASSERT_TRUE(sim->restoreSerial());
+    }
+    sim->clearTrace();
+    form->Connect();
+    ASSERT_TRUE(waitForState(Connected));
+    ASSERT_TRUE(traceShows([](const QStringList &l) { return l.count("MODE?") >= 2; }, 3000));
+    EXPECT_FALSE(sim->trace().lines().contains("MODE2?"));
+    EXPECT_FALSE(sim->trace().lines().contains("VDC;*OPC?"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PanelResetOnEveryWayOut,
+    ::testing::Values(WayOut{"DisconnectMenu", Network, [](TControlForm &form, Simulator &) { form.DisconnectMenuClick(); }},
+                      WayOut{"WindowCloses", Network, [](TControlForm &form, Simulator &) { form.FormClose(); }},
+                      WayOut{"LinkGivenUp", Network, [](TControlForm &, Simulator &sim) {
+                                 sim.refuseConnections(true);
+                                 sim.dropClient();
+                             }},
+                      WayOut{"SerialDeviceVanishes", Serial, [](TControlForm &, Simulator &sim) { sim.vanishSerial(); }}),
+    [](const ::testing::TestParamInfo<WayOut> &info) { return std::string(info.param.name); });
+
 TEST_F(ConnectionTest, DisconnectWhileAnExchangeWaitsDoesNotWaitForItsTimeout)
 {
     useSerial();
@@ -222,7 +292,7 @@ TEST_F(ConnectionTest, DisconnectWhileAnExchangeWaitsDoesNotWaitForItsTimeout)
     ASSERT_TRUE(waitForState(Connected));
     sim->faults().silence(1000);
     sim->clearTrace();
-    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return !l.isEmpty(); }, QDeadlineTimer(3000)));
+    ASSERT_TRUE(traceShows([](const QStringList &l) { return !l.isEmpty(); }, 3000));
     QElapsedTimer timer;
     timer.start();
     form->Disconnect();
@@ -264,7 +334,7 @@ TEST_F(ConnectionTest, ConnectionKeepsItsSettingsWhenTheyChange)
     dialog.OKButton->click();
     ASSERT_EQ(form->Connection.strCOMPort, dir.filePath("elsewhere"));
     sim->clearTrace();
-    ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.count("READ?") >= 2; }, QDeadlineTimer(3000)));
+    ASSERT_TRUE(traceShows([](const QStringList &l) { return l.count("READ?") >= 2; }, 3000));
     EXPECT_EQ(form->ConnectionState, Connected);
     // The power key describes the link in use until it closes.
     form->SetConnectionState(Connected);

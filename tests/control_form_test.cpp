@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -332,3 +333,99 @@ TEST_F(ControlFormTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
     for (QWidget *window : std::initializer_list<QWidget *>{&settings, &logger, &graph, &loggerSettings})
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
 }
+
+TEST_F(ControlFormTest, DisplayTimerRunsOnlyWhileConnected)
+{
+    auto form = makeForm();
+    EXPECT_FALSE(form->UpdateTimer->isActive());
+    form->SetConnectionState(Connecting);
+    EXPECT_FALSE(form->UpdateTimer->isActive());
+    form->SetConnectionState(Connected);
+    EXPECT_TRUE(form->UpdateTimer->isActive());
+    EXPECT_EQ(form->UpdateTimer->interval(), 200);
+    form->SetConnectionState(Disconnecting);
+    EXPECT_FALSE(form->UpdateTimer->isActive());
+    form->SetConnectionState(Disconnected);
+    EXPECT_FALSE(form->UpdateTimer->isActive());
+}
+
+TEST_F(ControlFormTest, DebugTraceKeepsItsLatestLines)
+{
+    auto form = makeForm();
+    form->TraceEnabled = true;
+    for (int i = 0; i < 5000; ++i)
+        form->WriteTrace(QStringLiteral("line %1").arg(i));
+    EXPECT_LE(form->DebugMemo->blockCount(), 1000);
+    EXPECT_TRUE(form->DebugMemo->toPlainText().endsWith("line 4999"));
+}
+
+// The window's side of the display cycle, with the test playing the poll loop.
+class ControlFormCycleTest : public ControlFormTest {
+protected:
+    std::unique_ptr<TControlForm> form = makeForm();
+
+    void SetUp() override { form->SetConnectionState(Connected); }
+
+    void deliver(const QString &main, const QString &mode = {})
+    {
+        form->Link->postMainReply(main);
+        if (!mode.isEmpty())
+            form->Link->postModeReply(mode);
+    }
+};
+
+TEST_F(ControlFormCycleTest, WaitMessageGoesWhenTheAnswerArrives)
+{
+    form->StatusMessage("Connected to ORVELTRON, K472, 0, 1.01 on 127.0.0.1:9221");
+    form->QueueCommand("OHMS");
+    form->UpdateTimerTimer();
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->Status->text(), "Processing command... please wait");
+    form->Link->postResult(form->Link->command()->id, "1");
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->Status->text(), "");
+    EXPECT_FALSE(form->Cycle.commandInFlight());
+}
+
+TEST_F(ControlFormCycleTest, FirstReadingLocksTheUnits)
+{
+    deliver("1.50000e+00 VDC", "VDC,10V,AUTO"); // the first mode of a connection is no change of function
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->UnitsLabel->text(), "Vdc");
+    deliver("1.50000"); // cut on the line
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->CurrentReading->text(), "--");
+    EXPECT_EQ(form->UnitsLabel->text(), "--");
+}
+
+// The meter's own knob turns to ohms; the mode poll shows it with the first reading in ohms, or one
+// reading earlier.
+class MetersOwnKnob : public ControlFormCycleTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(MetersOwnKnob, DisplayFollowsTheMeter)
+{
+    deliver("1.50000e+00 VDC", "VDC,10V,AUTO");
+    form->UpdateTimerTimer();
+    ASSERT_EQ(form->UnitsLabel->text(), "Vdc");
+
+    deliver(GetParam(), "OHMS,100OHM,AUTO");
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->Ohms_LED->stroke(), LedLit);
+    EXPECT_NE(form->CurrentReading->text(), "--");
+    for (int i = 0; i < 2; ++i) {
+        deliver("1.50000e+00 OHM");
+        form->UpdateTimerTimer();
+        EXPECT_EQ(form->CurrentReading->text(), "1.50000");
+        EXPECT_EQ(form->UnitsLabel->text(), "OHM");
+    }
+
+    // Locked to ohms again: a reply in other units is a misaligned one.
+    deliver("1.50000e+00 VDC");
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->CurrentReading->text(), "--");
+}
+
+INSTANTIATE_TEST_SUITE_P(ModeWith, MetersOwnKnob, ::testing::Values("1.50000e+00 OHM", "1.50000e+00 VDC"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "FirstReadingInOhms" : "LastReadingInVolts");
+                         });

@@ -1,51 +1,46 @@
 #include "QtPrinters.h"
-#include "SimFixture.h"
+#include "acquisition/DisplayCycle.h"
 #include "acquisition/HandOver.h"
-#include "app/PanelShape.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The display cycle against the hand-over alone: the test plays the link thread's part.
+// The display cycle against the hand-over alone, on a clock the test moves: the test plays the
+// timer and the poll loop.
 class DisplayCycleTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<TControlForm> form = makeControlForm(dir);
+    qint64 now = 0;
+    HandOver link;
+    DisplayCycle cycle{[this] { return now; }};
+    int interval = DisplayCycle::FirstIntervalMs;
 
-    void SetUp() override { form->SetConnectionState(Connected); }
+    // The timer fires on time.
+    TickResult tick()
+    {
+        now += interval;
+        const TickResult result = cycle.tick(true, link);
+        if (result.active)
+            interval = result.nextIntervalMs;
+        return result;
+    }
 
+    // A reading cycle of the poll loop.
     void deliver(const QString &main, const QString &second = {}, const QString &mode = {})
     {
-        QMutexLocker lock(&form->Link->mutex);
-        PollReplies &r = form->Link->replies;
-        r.mainReply = main;
-        r.mainReplyNew = true;
-        if (!second.isEmpty()) {
-            r.secondReply = second;
-            r.secondReplyNew = true;
-        }
-        if (!mode.isEmpty()) {
-            r.modeReply = mode;
-            r.modeChanged = true;
-        }
+        link.postMainReply(main);
+        if (!second.isEmpty())
+            link.postSecondReply(second);
+        if (!mode.isEmpty())
+            link.postModeReply(mode);
     }
 
-    PollReplies replies()
+    // The poll loop sends the command in the slot and posts the meter's answer.
+    void answer(const QString &reply)
     {
-        QMutexLocker lock(&form->Link->mutex);
-        return form->Link->replies;
-    }
-
-    void setLoopTime(int ms)
-    {
-        QMutexLocker lock(&form->Link->mutex);
-        form->Link->replies.loopTime = ms;
+        const std::optional<HandedCommand> command = link.command();
+        ASSERT_TRUE(command);
+        link.postResult(command->id, reply);
     }
 };
 
@@ -53,127 +48,232 @@ protected:
 
 TEST_F(DisplayCycleTest, NothingHappensWhileNotConnected)
 {
-    form->SetConnectionState(Disconnected);
-    form->PendingCommand = "VDC";
+    cycle.queueCommand("VDC");
     deliver("1.00000e+00 VDC");
-    form->UpdateTimerTimer();
-    EXPECT_EQ(form->CurrentReading->text(), "--");
-    EXPECT_EQ(form->UpdateTimer->interval(), 200);
-    EXPECT_TRUE(replies().commandSlot.isEmpty());
-    EXPECT_TRUE(replies().mainReplyNew);
+    const TickResult result = cycle.tick(false, link);
+    EXPECT_FALSE(result.active);
+    EXPECT_FALSE(result.newMainReply());
+    EXPECT_FALSE(link.command());
+    EXPECT_EQ(cycle.pendingCommand(), "VDC");
+    EXPECT_TRUE(link.takeReplies().main);
 }
 
-TEST_F(DisplayCycleTest, ReadingsModeAndPacingOfEachTick)
+TEST_F(DisplayCycleTest, TakesReadingsAndModeAndPacesItselfByThePollLoop)
 {
-    setLoopTime(120);
+    link.setLoopTime(120);
     deliver("1.23400e+00 VDC", "5.00200e+01 HZ", "VDC,10V,AUTO");
-    form->UpdateTimerTimer();
-    EXPECT_EQ(form->CurrentReading->text(), "1.23400");
-    EXPECT_EQ(form->UnitsLabel->text(), "Vdc");
-    EXPECT_EQ(form->SubReadingLabel->text(), "50.0200");
-    EXPECT_EQ(form->SubReadingUnitsLabel->text(), "HZ");
-    EXPECT_EQ(form->Vdc_LED->accessibleName(), "Vdc LED lit");
-    EXPECT_EQ(form->UpdateTimer->interval(), 120);
-    EXPECT_FALSE(replies().mainReplyNew);
+    TickResult result = tick();
+    EXPECT_TRUE(result.newMainReply());
+    EXPECT_EQ(result.replies.main, "1.23400e+00 VDC");
+    EXPECT_EQ(result.replies.second, "5.00200e+01 HZ");
+    EXPECT_EQ(result.replies.mode, "VDC,10V,AUTO");
+    EXPECT_EQ(result.nextIntervalMs, 120);
+    EXPECT_FALSE(result.readRateText);
+    EXPECT_TRUE(result.trace.isEmpty());
 
-    // No new reading: the meter is the limit; the next interval is 10 ms longer.
-    form->UpdateTimerTimer();
-    EXPECT_EQ(form->UpdateTimer->interval(), 130);
-    EXPECT_EQ(form->LimitFactorText, "HW");
-    setLoopTime(200);
-    for (int i = 0; i < 8; ++i) {
+    // No new reading: the meter is the limit, and the next interval is 10 ms longer.
+    result = tick();
+    EXPECT_FALSE(result.newMainReply());
+    EXPECT_EQ(result.nextIntervalMs, 130);
+
+    link.setLoopTime(200);
+    for (int i = 0; i < 7; ++i) {
         deliver("1.23400e+00 VDC");
-        form->UpdateTimerTimer();
+        EXPECT_FALSE(tick().limitFactorText);
     }
-    EXPECT_EQ(form->ReadRateLabel->text(), "5/s");
-    EXPECT_EQ(form->LimitFactorLabel->text(), "HW");
+    deliver("1.23400e+00 VDC");
+    result = tick(); // the tenth
+    EXPECT_EQ(result.readRateText, "5/s");
+    EXPECT_EQ(result.limitFactorText, "HW");
+
+    // The next ten ticks all bring a reading: nothing limited them.
+    for (int i = 0; i < 9; ++i) {
+        deliver("1.23400e+00 VDC");
+        tick();
+    }
+    deliver("1.23400e+00 VDC");
+    result = tick();
+    EXPECT_EQ(result.readRateText, "5/s");
+    EXPECT_EQ(result.limitFactorText, "");
 }
 
 TEST_F(DisplayCycleTest, SecondReplyWithoutMainReplyWaits)
 {
-    {
-        QMutexLocker lock(&form->Link->mutex);
-        form->Link->replies.secondReply = "5.00000e+01 HZ";
-        form->Link->replies.secondReplyNew = true;
-    }
-    form->UpdateTimerTimer();
-    EXPECT_TRUE(replies().secondReplyNew);
-    EXPECT_EQ(form->SubReadingLabel->text(), "--");
+    link.postSecondReply("5.00000e+01 HZ");
+    EXPECT_FALSE(tick().replies.second);
+    deliver("1.00000e+00 VDC");
+    EXPECT_EQ(tick().replies.second, "5.00000e+01 HZ");
 }
 
-TEST_F(DisplayCycleTest, CommandHandOverProgressAndAnswer)
+TEST_F(DisplayCycleTest, ALateTickMarksThisComputerAsTheLimit)
 {
-    form->QueueCommand("OHMS");
+    link.setLoopTime(50);
     deliver("1.00000e+00 VDC");
-    form->UpdateTimerTimer();
-    EXPECT_EQ(replies().commandSlot, "OHMS");
-    EXPECT_TRUE(form->CommandInFlight);
-    EXPECT_EQ(form->CurrentReading->text(), "1.00000"); // readings are still taken in this tick
+    tick();
+    now += 10; // a few milliseconds late is on time
+    deliver("1.00000e+00 VDC");
+    TickResult result = tick();
+    EXPECT_TRUE(result.trace.isEmpty());
+    EXPECT_EQ(result.nextIntervalMs, 50);
 
-    form->QueueCommand("CAP"); // waits for the first one's answer
+    now += 100; // the window was busy for two more intervals
+    deliver("1.00000e+00 VDC");
+    result = tick();
+    EXPECT_EQ(result.trace, QStringList{"Timer queue not cleared in time: 150ms"});
+    EXPECT_TRUE(result.redrawBargraph);
+    EXPECT_EQ(result.nextIntervalMs, 60);
+
+    // "PC" wins over "HW" for the rest of the ten ticks.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(tick().newMainReply());
+    EXPECT_EQ(tick().limitFactorText, "PC");
+}
+
+TEST_F(DisplayCycleTest, CommandIsHandedOverFollowedAndAnswered)
+{
+    EXPECT_TRUE(cycle.queueCommand("OHMS"));
+    deliver("1.00000e+00 VDC");
+    TickResult result = tick();
+    ASSERT_TRUE(link.command());
+    EXPECT_EQ(link.command()->text, "OHMS");
+    EXPECT_TRUE(cycle.commandInFlight());
+    EXPECT_TRUE(result.newMainReply()); // readings are still taken in this tick
+    EXPECT_FALSE(result.status);
+
+    EXPECT_TRUE(cycle.queueCommand("CAP")); // waits for the first one's answer
+    EXPECT_FALSE(cycle.queueCommand("IDC")); // one waits already
     deliver("2.00000e+00 VDC");
-    form->UpdateTimerTimer();
-    EXPECT_EQ(form->Status->text(), "Processing command... please wait");
-    EXPECT_EQ(form->CurrentReading->text(), "1.00000");
-    {
-        QMutexLocker lock(&form->Link->mutex);
-        form->Link->replies.commandSlot.clear();
-        form->Link->replies.commandResult = "1";
-        form->Link->replies.commandResultNew = true;
-    }
-    form->UpdateTimerTimer();
-    EXPECT_FALSE(form->CommandInFlight);
-    EXPECT_EQ(form->CommandReply, "1");
-    form->UpdateTimerTimer();
-    EXPECT_EQ(replies().commandSlot, "CAP");
+    result = tick();
+    EXPECT_EQ(result.status, "Processing command... please wait");
+    EXPECT_TRUE(result.releaseUnitLocks);
+    EXPECT_FALSE(result.newMainReply());
+
+    answer("1");
+    result = tick();
+    ASSERT_TRUE(result.answer);
+    EXPECT_EQ(result.answer->command, "OHMS");
+    EXPECT_EQ(result.answer->reply, "1");
+    EXPECT_EQ(result.status, ""); // the wait message goes with the wait
+    EXPECT_TRUE(result.releaseUnitLocks);
+    EXPECT_FALSE(cycle.commandInFlight());
+
+    result = tick();
+    EXPECT_EQ(link.command()->text, "CAP");
+    EXPECT_FALSE(result.status);
 }
 
 TEST_F(DisplayCycleTest, LogTransferShowsAMovingMark)
 {
-    form->QueueCommand("LOG?");
-    form->UpdateTimerTimer();
-    {
-        QMutexLocker lock(&form->Link->mutex);
-        form->Link->replies.meterLogCount = 250;
-    }
+    cycle.queueCommand("LOG?");
+    tick();
+    EXPECT_EQ(tick().status, "Log file is empty"); // the count is not known yet
+    link.postLogCount(250);
     QStringList shown;
-    for (int i = 0; i < 11; ++i) {
-        form->UpdateTimerTimer();
-        shown << form->Status->text();
-    }
-    EXPECT_EQ(shown[0].left(31), "Retrieving data... please wait ");
+    for (int i = 0; i < 11; ++i)
+        shown << *tick().status;
+    EXPECT_EQ(shown[0].left(32), "Retrieving data... please wait  ");
+    EXPECT_EQ(shown[0].mid(32).size(), 10);
+    EXPECT_EQ(shown[0].count('|'), 1);
     EXPECT_NE(shown[0], shown[1]);
     EXPECT_EQ(shown[0], shown[10]); // wraps after ten positions
-    {
-        QMutexLocker lock(&form->Link->mutex);
-        form->Link->replies.meterLogCount = 0;
-    }
-    form->UpdateTimerTimer();
-    EXPECT_EQ(form->Status->text(), "Log file is empty");
+
+    answer("1 1.00010e+00 VDC,");
+    const TickResult result = tick();
+    EXPECT_EQ(result.status, "");
+    EXPECT_EQ(result.answer->command, "LOG?");
+    EXPECT_EQ(result.answer->reply, "1 1.00010e+00 VDC,");
 }
 
-TEST_F(DisplayCycleTest, CommandsAreRefusedWhileLogging)
+TEST_F(DisplayCycleTest, EmptyMeterLogIsReported)
 {
-    form->LoggingRunning = true;
-    form->QueueCommand("VDC");
-    form->UpdateTimerTimer();
-    EXPECT_TRUE(form->PendingCommand.isEmpty());
-    EXPECT_TRUE(replies().commandSlot.isEmpty());
-    EXPECT_FALSE(form->CommandInFlight);
+    cycle.queueCommand("LOG?");
+    tick();
+    link.postLogCount(0);
+    answer("--");
+    const TickResult result = tick();
+    EXPECT_EQ(result.status, "Log file is empty");
+    EXPECT_EQ(result.answer->reply, "--");
 }
 
-TEST_F(DisplayCycleTest, AnOverrunTickMarksThisComputerAsTheLimit)
+TEST_F(DisplayCycleTest, CommandsAreRefusedWithABeepWhileLogging)
 {
-    form->TraceEnabled = true;
-    setLoopTime(50);
+    link.loggingRunning = true;
+    cycle.queueCommand("VDC");
     deliver("1.00000e+00 VDC");
-    form->UpdateTimerTimer();
-    QThread::msleep(150); // the window was busy for three intervals
+    TickResult result = tick();
+    EXPECT_TRUE(result.beep);
+    EXPECT_TRUE(result.newMainReply());
+    EXPECT_TRUE(cycle.pendingCommand().isEmpty());
+    EXPECT_FALSE(link.command());
+    EXPECT_FALSE(cycle.commandInFlight());
+    EXPECT_FALSE(tick().beep); // once per refused command
+}
+
+struct TimeLimitCase {
+    const char *command;
+    int limitMs;
+};
+
+class CommandTimeLimit : public DisplayCycleTest, public ::testing::WithParamInterface<TimeLimitCase> {};
+
+TEST_P(CommandTimeLimit, UnansweredCommandIsGivenUpAndReadingsResume)
+{
+    const QString command = QLatin1String(GetParam().command);
+    link.postLogCount(3);
+    cycle.queueCommand(command);
+    tick();
+    const qint64 handedOver = now;
+    now = handedOver + GetParam().limitMs;
+    EXPECT_TRUE(cycle.tick(true, link).status->contains("please wait"));
+    EXPECT_TRUE(cycle.commandInFlight());
+
+    now += 1;
+    const TickResult result = cycle.tick(true, link);
+    EXPECT_EQ(result.status, "No answer from the meter to " + command + " - readings resume");
+    EXPECT_FALSE(result.answer);
+    EXPECT_FALSE(cycle.commandInFlight());
     deliver("1.00000e+00 VDC");
-    form->UpdateTimerTimer();
-    EXPECT_EQ(form->LimitFactorText, "PC");
-    EXPECT_TRUE(form->DebugMemo->toPlainText().contains("Timer queue not cleared in time: "));
-    EXPECT_EQ(form->UpdateTimer->interval(), 60);
-    form->UpdateTimerTimer(); // no new reading, but "PC" wins over "HW"
-    EXPECT_EQ(form->LimitFactorText, "PC");
+    EXPECT_TRUE(tick().newMainReply());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTimeLimit,
+                         ::testing::Values(TimeLimitCase{"CAP", 8000}, TimeLimitCase{"LOG?", 70000}),
+                         [](const ::testing::TestParamInfo<TimeLimitCase> &info) { return info.param.limitMs == 8000 ? "Key" : "Log"; });
+
+TEST_F(DisplayCycleTest, LateAnswerOfAGivenUpCommandAnswersNothing)
+{
+    cycle.commandTimeLimitMs = 1000;
+    cycle.queueCommand("CAP");
+    tick();
+    const HandedCommand abandoned = *link.command(); // the loop is sending it; the meter is slow
+    now += 1000;
+    EXPECT_EQ(tick().status, "No answer from the meter to CAP - readings resume");
+
+    cycle.queueCommand("OHMS");
+    tick();
+    link.postResult(abandoned.id, "1"); // CAP's answer arrives at last
+    EXPECT_EQ(link.command()->text, "OHMS"); // still to be sent
+    TickResult result = tick();
+    EXPECT_FALSE(result.answer);
+    EXPECT_EQ(result.status, "Processing command... please wait");
+
+    answer("1");
+    result = tick();
+    ASSERT_TRUE(result.answer);
+    EXPECT_EQ(result.answer->command, "OHMS");
+}
+
+TEST_F(DisplayCycleTest, ResetDropsTheCommandsAndStartsThePacingAfresh)
+{
+    cycle.queueCommand("CAP");
+    tick();
+    cycle.queueCommand("OHMS");
+    now += 5000; // the connection ended long ago
+    cycle.reset();
+    EXPECT_TRUE(cycle.pendingCommand().isEmpty());
+    EXPECT_FALSE(cycle.commandInFlight());
+    deliver("1.00000e+00 VDC");
+    const TickResult result = cycle.tick(true, link);
+    EXPECT_TRUE(result.trace.isEmpty()); // the first tick of a connection is never late
+    EXPECT_TRUE(result.newMainReply());
 }

@@ -155,26 +155,25 @@ TEST_P(LivePanel, GarbledReplyShowsDashesAndResynchronises)
     EXPECT_TRUE(showsMain("1.50000", "Vdc", 8000));
 }
 
-TEST_P(LivePanel, UnitsChangeLocksTheDisplayUntilACommand)
+TEST_P(LivePanel, DisplayFollowsTheMetersOwnKnob)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    sim->clearTrace();
     turnMeterKnob("OHMS");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentReading->text() == "--" && form->UnitsLabel->text() == "--"; }, 4000));
-    QTest::qWait(300);
-    EXPECT_EQ(form->CurrentReading->text(), "--");
-    emit form->OhmsButton->clicked();
-    EXPECT_TRUE(showsMain("1.50000", "OHM"));
+    ASSERT_TRUE(showsMain("1.50000", "OHM", 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Ohms_LED->stroke() == 0xFF00FF00u; }, 3000));
+    EXPECT_FALSE(sim->trace().lines().contains("OHMS;*OPC?")); // no key was needed
 }
 
 TEST_P(LivePanel, UnansweredCommandEndsAfterItsTimeLimit)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
-    form->CommandTimeLimitMs = 1000;
+    form->Cycle.commandTimeLimitMs = 1000;
     sim->faults().silence(1);
     emit form->CapButton->clicked();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "Processing command... please wait"; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "No answer from the meter to CAP - readings resume"; }, 5000));
-    EXPECT_FALSE(form->CommandInFlight);
+    EXPECT_FALSE(form->Cycle.commandInFlight());
     EXPECT_TRUE(showsMain("OVERFL", "F", 6000));
 }
 
@@ -183,10 +182,29 @@ TEST_P(LivePanel, CommandsQueueOneAtATime)
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
     form->QueueCommand("OHMS");
     form->QueueCommand("CAP"); // dropped: one is already waiting
-    EXPECT_EQ(form->PendingCommand, "OHMS");
+    EXPECT_EQ(form->Cycle.pendingCommand(), "OHMS");
     ASSERT_TRUE(traceHas("OHMS;*OPC?"));
     QTest::qWait(500);
     EXPECT_FALSE(sim->trace().lines().contains("CAP;*OPC?"));
+}
+
+TEST_P(LivePanel, PollingKeepsPaceWithTheDisplay)
+{
+    // The fastest possible meter: the loop asks again only once the display has taken a reading.
+    sim->meter().setSettings({QStringLiteral("ORVELTRON, K472, 0, 1.01"), 0, 0});
+    ASSERT_TRUE(showsMain("1.50000", "Vdc"));
+    sim->clearTrace();
+    const auto readTimes = [&] {
+        QList<qint64> times;
+        for (const TraceEntry &e : sim->trace().entries())
+            if (e.line == QLatin1String("READ?"))
+                times << e.ms;
+        return times;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readTimes().size() >= 11; }, 10000));
+    const QList<qint64> times = readTimes();
+    // Display ticks come at least 50 ms apart; a spinning loop asks thousands of times a second.
+    EXPECT_GE(times[10] - times[0], 400) << "ten readings in " << times[10] - times[0] << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LivePanel, ::testing::Values(false, true),

@@ -1,0 +1,118 @@
+#include "acquisition/DisplayCycle.h"
+
+#include "acquisition/TimeSpan.h"
+#include "link/Commands.h"
+
+#include <QElapsedTimer>
+#include <utility>
+
+namespace {
+
+const QString ComputerLimit = QStringLiteral("PC");
+const QString MeterLimit = QStringLiteral("HW");
+const QString LogEmpty = QStringLiteral("Log file is empty");
+
+} // namespace
+
+DisplayCycle::DisplayCycle(Clock clock) : clock_(std::move(clock)) {}
+
+DisplayCycle::Clock DisplayCycle::steadyClock()
+{
+    QElapsedTimer timer;
+    timer.start();
+    return [timer] { return timer.elapsed(); };
+}
+
+bool DisplayCycle::queueCommand(const QString &command)
+{
+    if (!pending_.isEmpty())
+        return false;
+    pending_ = command;
+    return true;
+}
+
+void DisplayCycle::reset()
+{
+    pending_.clear();
+    inFlight_.reset();
+    lastTick_.reset();
+    intervalMs_ = FirstIntervalMs;
+}
+
+TickResult DisplayCycle::tick(bool connected, HandOver &handOver)
+{
+    TickResult result;
+    if (!connected)
+        return result;
+    result.active = true;
+
+    const qint64 now = clock_();
+    const std::optional<qint64> previous = std::exchange(lastTick_, now);
+    int interval = handOver.loopTime();
+
+    if (tickCounter_ == 9) {
+        tickCounter_ = 0;
+        result.readRateText = readRateText(interval);
+        result.limitFactorText = std::exchange(limitFactor_, QString());
+    } else {
+        ++tickCounter_;
+    }
+
+    // A tick half an interval late: the window fell behind, this computer is the limit.
+    if (previous && now - *previous > intervalMs_ + intervalMs_ / 2) {
+        limitFactor_ = ComputerLimit;
+        result.trace << QStringLiteral("Timer queue not cleared in time: %1ms").arg(now - *previous);
+        interval += 10;
+        result.redrawBargraph = true;
+    }
+
+    if (!pending_.isEmpty() && handOver.loggingRunning) {
+        result.beep = true; // commands are refused while logging
+        pending_.clear();
+    }
+    if (inFlight_) {
+        // No reading is shown while a command is in flight, nor in the tick that ends it.
+        followCommand(handOver, now, result);
+        result.releaseUnitLocks = true;
+        intervalMs_ = result.nextIntervalMs = interval;
+        return result;
+    }
+    if (!pending_.isEmpty())
+        handOverCommand(handOver, now);
+
+    result.replies = handOver.takeReplies();
+    if (!result.newMainReply()) {
+        interval += 10;
+        if (limitFactor_ != ComputerLimit)
+            limitFactor_ = MeterLimit;
+    }
+    intervalMs_ = result.nextIntervalMs = interval;
+    return result;
+}
+
+void DisplayCycle::handOverCommand(HandOver &handOver, qint64 now)
+{
+    inFlight_ = InFlight{++lastId_, std::exchange(pending_, QString()), now};
+    handOver.handCommand(inFlight_->id, inFlight_->command);
+}
+
+void DisplayCycle::followCommand(HandOver &handOver, qint64 now, TickResult &result)
+{
+    const bool log = inFlight_->command == Commands::Log;
+    const int meterLogCount = handOver.meterLogCount();
+    if (const std::optional<QString> reply = handOver.takeResult(inFlight_->id)) {
+        result.answer = CommandAnswer{inFlight_->command, *reply};
+        // The wait is over, and so is its message.
+        result.status = log && meterLogCount < 1 ? LogEmpty : QString();
+        inFlight_.reset();
+    } else if (now - inFlight_->since > (log ? logCommandTimeLimitMs : commandTimeLimitMs)) {
+        // The meter never confirmed the command: give up on it so the panel comes back to life.
+        result.status = QStringLiteral("No answer from the meter to ") + inFlight_->command + QStringLiteral(" - readings resume");
+        inFlight_.reset();
+    } else if (log) {
+        result.status = meterLogCount < 1 ? LogEmpty
+                                          : QStringLiteral("Retrieving data... please wait  ") + downloadProgressText(tickCounter_);
+    } else {
+        result.status = QStringLiteral("Processing command... please wait");
+    }
+}
