@@ -44,15 +44,13 @@ void UpdateThread::requestFastStop()
 
 void UpdateThread::txLamp(bool bright)
 {
-    tx_ = bright;
-    if (!lampsPending_.exchange(true))
+    if (lamps_->set(LampLatch::Tx, bright))
         emit lampsChanged();
 }
 
 void UpdateThread::rxLamp(bool bright)
 {
-    rx_ = bright;
-    if (!lampsPending_.exchange(true))
+    if (lamps_->set(LampLatch::Rx, bright))
         emit lampsChanged();
 }
 

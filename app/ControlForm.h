@@ -28,6 +28,7 @@ class TLoggerForm;
 class TLoggerSettingsForm;
 class TSettingsForm;
 class HandOver;
+class LampLatch;
 class UpdateThread;
 
 struct ControlFormOptions {
@@ -202,6 +203,9 @@ private:
     QElapsedTimer tickClock_;   // since the previous tick began
     qint64 lastTickWorkMs_ = 0; // how long the previous tick took
     QElapsedTimer commandClock_;
+    // The lamps of the current (or last) link thread, and the frame timer that follows them.
+    std::shared_ptr<LampLatch> lamps_;
+    QTimer *lampFrame_ = nullptr;
 
     QString settingsPath_;
     QSize screenSize_;

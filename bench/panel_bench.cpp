@@ -1,31 +1,52 @@
-// The live panel's costs: one display tick, poll cycles on a 9600-baud line, CPU use while polling.
+// The live panel's costs: one display tick with and without painting, and poll cycles on a
+// 9600-baud line.
 #include "acquisition/HandOver.h"
-#include "common/ConnectionTypes.h"
 #include "app/ControlForm.h"
+#include "bench/BenchSupport.h"
+#include "common/ConnectionTypes.h"
 #include "sim/Simulator.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
-#include <ctime>
 
 namespace {
 
-// One tick that takes a new main and second reading and a changed mode: parse, format, bargraph, LEDs.
-void BM_DisplayTickWithNewReading(benchmark::State &state)
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// One tick that takes a new main and second reading and a changed mode (parse, format, bargraph,
+// LEDs), then the event loop until the window has painted what changed (shown) or once (hidden).
+void BM_DisplayTick(benchmark::State &state)
 {
+    const bool shown = state.range(0);
     QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.SetConnectionState(Connected);
+    std::unique_ptr<TControlForm> form = shown ? shownForm(dir)
+                                               : std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    form->UpdateTimer->stop(); // the benchmark drives the ticks
+    form->SetConnectionState(Connected);
+    PaintCounter readingPaints;
+    form->CurrentReading->installEventFilter(&readingPaints);
+    QCoreApplication::processEvents();
     int i = 0;
+    int unpainted = 0;
     for (auto _ : state) {
         {
-            QMutexLocker lock(&form.Link->mutex);
-            PollReplies &r = form.Link->replies;
+            QMutexLocker lock(&form->Link->mutex);
+            PollReplies &r = form->Link->replies;
             r.mainReply = QStringLiteral("%1e+00 VDC").arg(1.0 + (i % 100) * 0.01, 0, 'f', 5);
             r.mainReplyNew = true;
             r.secondReply = QStringLiteral("5.00%1e+01 HZ").arg(i % 10);
@@ -33,12 +54,19 @@ void BM_DisplayTickWithNewReading(benchmark::State &state)
             r.modeReply = (i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED");
             r.modeChanged = true;
         }
-        form.UpdateTimerTimer();
+        const int paintsBefore = readingPaints.paints;
+        form->UpdateTimerTimer();
+        QCoreApplication::processEvents();
+        if (shown && readingPaints.paints == paintsBefore)
+            unpainted += !QTest::qWaitFor([&] { return readingPaints.paints > paintsBefore; }, 1000);
         ++i;
     }
-    state.SetItemsProcessed(state.iterations());
+    if (unpainted)
+        state.SkipWithError("a tick was not painted");
+    state.counters["reading_paints_per_tick"] = double(readingPaints.paints) / double(state.iterations());
+    form->SetConnectionState(Disconnected);
 }
-BENCHMARK(BM_DisplayTickWithNewReading)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayTick)->ArgName("shown")->Arg(0)->Arg(1)->Apply(threeRuns)->Unit(benchmark::kMicrosecond);
 
 // Poll cycles (READ?, READ2?, MODE?) through the real link thread on the paced pseudo-terminal.
 void BM_PollCyclesPacedSerial(benchmark::State &state)
@@ -51,11 +79,8 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
     sim.start();
     sim.meter().setMainSource(ReadingSource::steady(1.5));
     QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.Connection.ConnectionKind = Serial;
-    form.Connection.strCOMPort = sim.ptyPath();
-    form.Connect();
-    if (!QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 10000)) {
+    auto form = shownForm(dir);
+    if (!connectForm(*form, Serial, sim.ptyPath(), 0)) {
         state.SkipWithError("not connected");
         return;
     }
@@ -69,52 +94,18 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
                     times << e.ms;
             return times;
         };
-        if (!QTest::qWaitFor([&] { return modeTimes().size() >= 65; }, 20000)) {
+        sim.clearTrace();
+        if (!QTest::qWaitFor([&] { return modeTimes().size() >= 61; }, 20000)) {
             state.SkipWithError("too few cycles");
             return;
         }
         const QList<qint64> times = modeTimes();
-        const double seconds = (times[64] - times[4]) / 1000.0;
+        const double seconds = (times[60] - times[0]) / 1000.0;
         state.counters["cycles_per_s"] = 60 / seconds;
         state.counters["wire_limit_per_s"] = 960.0 / cycleBytes;
         state.counters["ratio"] = (60 / seconds) / (960.0 / cycleBytes);
     }
 }
-BENCHMARK(BM_PollCyclesPacedSerial)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The program's CPU while polling a meter (a separate k472-sim process) that answers readings in 20 ms.
-void BM_CpuWhilePolling(benchmark::State &state)
-{
-    QProcess simProcess;
-    simProcess.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../k472-sim"),
-                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--latency"), QStringLiteral("20")});
-    if (!simProcess.waitForReadyRead(5000)) {
-        state.SkipWithError("k472-sim did not start");
-        return;
-    }
-    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(R"(TCP 127\.0\.0\.1:(\d+))")).match(QString::fromLatin1(simProcess.readLine()));
-    QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.Connection.ConnectionKind = Network;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = port.captured(1).toInt();
-    form.Connect();
-    if (!QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 5000)) {
-        state.SkipWithError("not connected");
-        return;
-    }
-    QTest::qWait(1000);
-    for (auto _ : state) {
-        const std::clock_t cpuStart = std::clock();
-        QElapsedTimer wall;
-        wall.start();
-        QTest::qWait(10000);
-        const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        state.counters["cpu_percent_of_one_core"] = 100 * cpuSeconds / (wall.elapsed() / 1000.0);
-    }
-    simProcess.kill();
-    simProcess.waitForFinished();
-}
-BENCHMARK(BM_CpuWhilePolling)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollCyclesPacedSerial)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
