@@ -53,9 +53,11 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
     const qint64 startLines = sim.trace().received();
     QElapsedTimer clock;
     clock.start();
-    QTest::qWaitFor([&] { return sim.trace().received() - startLines >= 3000; }, 10000);
+    // Enough exchanges to tell, or as many as a loaded machine manages in ten seconds.
+    const bool fullSample = QTest::qWaitFor([&] { return sim.trace().received() - startLines >= 3000; }, 10000);
     const double seconds = clock.elapsed() / 1000.0;
     const qint64 exchanges = sim.trace().received() - startLines;
+    EXPECT_TRUE(fullSample || exchanges > 1000) << exchanges << " exchanges in " << seconds << " s";
 
     // About 30 frames a second; every change before the frame timer took over counts as well.
     const double frames = seconds * 1000 / LampLatch::FrameMs;

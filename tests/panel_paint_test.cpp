@@ -55,6 +55,7 @@ protected:
     // the same pass as every update asked for before it.
     bool repaintPassDone(QWidget *marker)
     {
+        paints.watch(marker);
         const int before = paints[marker];
         marker->update();
         return QTest::qWaitFor([&] { return paints[marker] > before; }, 3000);
@@ -98,7 +99,6 @@ TEST_F(PanelPaint, TheSameValueAgainRepaintsNothing)
 {
     paints.watch(form->Status);
     paints.watch(form->TxLED);
-    paints.watch(form->SendLabel);
 
     form->StatusMessage(QStringLiteral("Ready"));
     form->TxLED->setFill(0xAA00FF00);
