@@ -100,7 +100,8 @@ std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir)
 {
     auto form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
     return form;
 }
 

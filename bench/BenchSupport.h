@@ -41,7 +41,7 @@ double residentMb(qint64 pid);
 // Lines in a text file: a k472-sim trace holds one per command received.
 qint64 lineCount(const QString &path);
 
-// The main window with its own settings file in dir, shown and exposed.
+// The main window with its own settings file in dir, shown and exposed; null if it did not show.
 std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir);
 // Connects the window over TCP to tcpPort (kind Network) or to ptyPath (Serial); false if it does not get there.
 bool connectForm(TControlForm &form, int kind, const QString &ptyPath, quint16 tcpPort);

@@ -202,7 +202,7 @@ void BM_ExchangesRealPath(benchmark::State &state)
     const QString tracePath = dir.filePath(QStringLiteral("trace.txt"));
     SimProcess sim({QStringLiteral("--latency"), QStringLiteral("0"), QStringLiteral("--trace"), tracePath});
     auto form = shownForm(dir);
-    if (!sim.running() || !connectForm(*form, Network, {}, sim.port())) {
+    if (!sim.running() || !form || !connectForm(*form, Network, {}, sim.port())) {
         state.SkipWithError("not connected");
         return;
     }
@@ -267,6 +267,10 @@ void BM_UiStallSilentMeter(benchmark::State &state)
         auto sim = startSim(0);
         sim->faults().silence(1);
         auto form = shownForm(dir);
+        if (!form) {
+            state.SkipWithError("the window did not show");
+            break;
+        }
         state.counters["idle_max_stall_ms"] = idleStallMs();
         StallMeter meter;
         form->Connection.ConnectionKind = Serial;
@@ -286,6 +290,10 @@ void BM_UiStallLogTransfer(benchmark::State &state)
     for (auto _ : state) {
         auto sim = startSim(200000);
         auto form = shownForm(dir);
+        if (!form) {
+            state.SkipWithError("the window did not show");
+            break;
+        }
         state.counters["idle_max_stall_ms"] = idleStallMs();
         if (!connectForm(*form, kind, sim->ptyPath(), sim->tcpPort())) {
             state.SkipWithError("not connected");

@@ -29,18 +29,22 @@ protected:
 };
 
 // One tick that takes a new main and second reading and a changed mode (parse, format, bargraph,
-// LEDs), then the event loop until the window has painted what changed (shown) or once (hidden).
+// LEDs), then the repaint of what changed, as the event loop runs it after the tick (shown), or
+// nothing to paint (hidden). The CPU column is the UI thread's work per tick.
 void BM_DisplayTick(benchmark::State &state)
 {
     const bool shown = state.range(0);
     QTemporaryDir dir;
     std::unique_ptr<TControlForm> form = shown ? shownForm(dir)
                                                : std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    if (!form) {
+        state.SkipWithError("the window did not show");
+        return;
+    }
     form->UpdateTimer->stop(); // the benchmark drives the ticks
     form->SetConnectionState(Connected);
     PaintCounter readingPaints;
     form->CurrentReading->installEventFilter(&readingPaints);
-    QCoreApplication::processEvents();
     int i = 0;
     int unpainted = 0;
     for (auto _ : state) {
@@ -56,9 +60,10 @@ void BM_DisplayTick(benchmark::State &state)
         }
         const int paintsBefore = readingPaints.paints;
         form->UpdateTimerTimer();
-        QCoreApplication::processEvents();
-        if (shown && readingPaints.paints == paintsBefore)
-            unpainted += !QTest::qWaitFor([&] { return readingPaints.paints > paintsBefore; }, 1000);
+        // What the event loop does next: repaint what changed and flush it to the screen, now.
+        QEvent updateRequest(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(form.get(), &updateRequest);
+        unpainted += shown && readingPaints.paints == paintsBefore;
         ++i;
     }
     if (unpainted)
@@ -80,7 +85,7 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
     sim.meter().setMainSource(ReadingSource::steady(1.5));
     QTemporaryDir dir;
     auto form = shownForm(dir);
-    if (!connectForm(*form, Serial, sim.ptyPath(), 0)) {
+    if (!form || !connectForm(*form, Serial, sim.ptyPath(), 0)) {
         state.SkipWithError("not connected");
         return;
     }
