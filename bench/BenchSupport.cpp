@@ -3,6 +3,7 @@
 #include "app/ControlForm.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -77,6 +78,18 @@ double cpuSeconds(qint64 pid)
 double threadCpuSeconds(qint64 pid, qint64 tid)
 {
     return statCpuSeconds(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
+}
+
+double namedThreadsCpuSeconds(qint64 pid, const QByteArray &name)
+{
+    double sum = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            sum += std::max(0.0, threadCpuSeconds(pid, tid.toLongLong()));
+    }
+    return sum;
 }
 
 double residentMb(qint64 pid)

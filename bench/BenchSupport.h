@@ -35,6 +35,8 @@ QString builtProgram(const QString &name);
 // CPU seconds (user + system) a process, or one of its threads, has used so far; -1 if unknown.
 double cpuSeconds(qint64 pid);
 double threadCpuSeconds(qint64 pid, qint64 tid);
+// CPU seconds of the threads of a process that carry this name (the link thread is "Updater").
+double namedThreadsCpuSeconds(qint64 pid, const QByteArray &name);
 // Resident memory of a process in MB; -1 if unknown.
 double residentMb(qint64 pid);
 

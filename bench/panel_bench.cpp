@@ -5,6 +5,7 @@
 #include "bench/BenchSupport.h"
 #include "common/ConnectionTypes.h"
 #include "sim/Simulator.h"
+#include "tests/PaintCounter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,19 +15,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // One tick that takes a new main and second reading and a changed mode (parse, format, bargraph,
 // LEDs), then the repaint of what changed, as the event loop runs it after the tick (shown), or
@@ -44,7 +32,7 @@ void BM_DisplayTick(benchmark::State &state)
     form->UpdateTimer->stop(); // the benchmark drives the ticks
     form->SetConnectionState(Connected);
     PaintCounter readingPaints;
-    form->CurrentReading->installEventFilter(&readingPaints);
+    readingPaints.watch(form->CurrentReading);
     int i = 0;
     int unpainted = 0;
     for (auto _ : state) {
@@ -58,17 +46,17 @@ void BM_DisplayTick(benchmark::State &state)
             r.modeReply = (i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED");
             r.modeChanged = true;
         }
-        const int paintsBefore = readingPaints.paints;
+        const int paintsBefore = readingPaints[form->CurrentReading];
         form->UpdateTimerTimer();
         // What the event loop does next: repaint what changed and flush it to the screen, now.
         QEvent updateRequest(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(form.get(), &updateRequest);
-        unpainted += shown && readingPaints.paints == paintsBefore;
+        unpainted += shown && readingPaints[form->CurrentReading] == paintsBefore;
         ++i;
     }
     if (unpainted)
         state.SkipWithError("a tick was not painted");
-    state.counters["reading_paints_per_tick"] = double(readingPaints.paints) / double(state.iterations());
+    state.counters["reading_paints_per_tick"] = double(readingPaints[form->CurrentReading]) / double(state.iterations());
     form->SetConnectionState(Disconnected);
 }
 BENCHMARK(BM_DisplayTick)->ArgName("shown")->Arg(0)->Arg(1)->Apply(threeRuns)->Unit(benchmark::kMicrosecond);

@@ -113,11 +113,11 @@ void measureProgram(benchmark::State &state, bool connect, int latencyMs)
         QThread::msleep(WarmUpMs);
 
         const qint64 pid = program.processId();
-        const double cpu0 = cpuSeconds(pid), ui0 = threadCpuSeconds(pid, pid);
+        const double cpu0 = cpuSeconds(pid), ui0 = threadCpuSeconds(pid, pid), link0 = namedThreadsCpuSeconds(pid, "Updater");
         const qint64 lines0 = lineCount(tracePath);
         const double rss0 = residentMb(sim.pid());
         QThread::msleep(MeasureMs);
-        const double cpu1 = cpuSeconds(pid), ui1 = threadCpuSeconds(pid, pid);
+        const double cpu1 = cpuSeconds(pid), ui1 = threadCpuSeconds(pid, pid), link1 = namedThreadsCpuSeconds(pid, "Updater");
         const qint64 lines1 = lineCount(tracePath);
         const double rss1 = residentMb(sim.pid());
         program.kill();
@@ -126,6 +126,7 @@ void measureProgram(benchmark::State &state, bool connect, int latencyMs)
         const double seconds = MeasureMs / 1000.0;
         state.counters["cpu_percent_of_one_core"] = 100 * (cpu1 - cpu0) / seconds;
         state.counters["ui_thread_percent"] = 100 * (ui1 - ui0) / seconds;
+        state.counters["link_thread_percent"] = 100 * (link1 - link0) / seconds;
         state.counters["exchanges_per_s"] = (lines1 - lines0) / seconds;
         state.counters["sim_rss_mb"] = rss1;
         state.counters["sim_rss_growth_mb_per_min"] = (rss1 - rss0) * 60 / seconds;

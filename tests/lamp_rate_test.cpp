@@ -1,3 +1,4 @@
+#include "PaintCounter.h"
 #include "acquisition/UpdateThread.h"
 #include "app/ControlForm.h"
 #include "app/PanelShape.h"
@@ -7,23 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-
-namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
 
 // A meter that answers at once makes thousands of lamp changes a second; the window follows
 // them at frame rate, whatever the exchange rate.
@@ -47,8 +31,8 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
     QObject receiver;
     QObject::connect(form.UpdaterThread, &UpdateThread::lampsChanged, &receiver, [&] { ++signalsSeen; }, Qt::QueuedConnection);
     PaintCounter lampPaints;
-    form.TxLED->installEventFilter(&lampPaints);
-    form.RxLED->installEventFilter(&lampPaints);
+    lampPaints.watch(form.TxLED);
+    lampPaints.watch(form.RxLED);
 
     const qint64 startLines = sim.trace().received();
     QElapsedTimer clock;
@@ -62,7 +46,7 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
     // About 30 frames a second; every change before the frame timer took over counts as well.
     const double frames = seconds * 1000 / LampLatch::FrameMs;
     EXPECT_LE(signalsSeen, frames + 2) << exchanges << " exchanges in " << seconds << " s";
-    EXPECT_LE(lampPaints.paints, 2 * frames + 4) << exchanges << " exchanges in " << seconds << " s";
+    EXPECT_LE(lampPaints.total(), 2 * frames + 4) << exchanges << " exchanges in " << seconds << " s";
     EXPECT_GT(exchanges, 3 * frames) << "the link was too slow to tell";
 
     // Once the link falls quiet, the lamps show it dark.

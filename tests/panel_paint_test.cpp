@@ -1,38 +1,15 @@
+#include "PaintCounter.h"
 #include "app/ControlForm.h"
 #include "app/PanelImage.h"
 #include "app/PanelPicture.h"
 #include "app/PanelShape.h"
 
 #include <QLabel>
-#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
-
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject {
-public:
-    void watch(QWidget *w) { w->installEventFilter(this); }
-    int operator[](QWidget *w) const
-    {
-        const auto it = paints_.find(w);
-        return it == paints_.end() ? 0 : it->second;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints_[watched];
-        return false;
-    }
-
-private:
-    std::map<QObject *, int> paints_;
-};
 
 class PanelPaint : public ::testing::Test {
 protected:
