@@ -1,6 +1,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/ControlForm.h"
+#include "sim/Simulator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,18 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::unique_ptr<Simulator> startSim(bool paced, qint64 logCount)
+{
+    Simulator::Options options;
+    options.pty = true;
+    options.pacedSerial = paced;
+    options.meter.latencyMs = 0;
+    options.meter.logCount = logCount;
+    auto sim = std::make_unique<Simulator>(options);
+    sim->start();
+    return sim;
 }
 
 QString builtProgram(const QString &name)

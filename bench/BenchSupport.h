@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+class Simulator;
 class TControlForm;
 
 // Every figure is reported as the minimum, median and maximum of three runs.
@@ -28,6 +29,10 @@ private:
     QProcess process_;
     quint16 port_ = 0;
 };
+
+// An in-process simulator on loopback TCP and a pseudo-terminal that answers at once; paced: the
+// pseudo-terminal runs at 9600 baud.
+std::unique_ptr<Simulator> startSim(bool paced, qint64 logCount = 0);
 
 // The program beside this benchmark in the build tree.
 QString builtProgram(const QString &name);

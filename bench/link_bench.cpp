@@ -145,21 +145,10 @@ void BM_TcpExchangesLinkVsRawSocket(benchmark::State &state)
 }
 BENCHMARK(BM_TcpExchangesLinkVsRawSocket)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-std::unique_ptr<Simulator> startPacedSim()
-{
-    Simulator::Options options;
-    options.tcp = false;
-    options.pty = true;
-    options.pacedSerial = true;
-    auto sim = std::make_unique<Simulator>(options);
-    sim->start();
-    return sim;
-}
-
 // "*OPC?" LF out and "1" CR LF back: 9 bytes on a 960 byte/s wire.
 void BM_LinkExchangePacedSerial(benchmark::State &state)
 {
-    auto sim = startPacedSim();
+    auto sim = startSim(true);
     QuietContext context;
     LinkSession link({Serial, sim->ptyPath(), {}, 0}, context);
     QString message;
@@ -174,7 +163,7 @@ BENCHMARK(BM_LinkExchangePacedSerial)->Apply(threeRuns)->UseRealTime()->Iteratio
 // A bare client on the same paced pseudo-terminal: what the simulated wire itself allows.
 void BM_BareExchangePacedSerial(benchmark::State &state)
 {
-    auto sim = startPacedSim();
+    auto sim = startSim(true);
     const int fd = ::open(sim->ptyPath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     termios t{};
     tcgetattr(fd, &t);
@@ -250,21 +239,11 @@ double idleStallMs()
     return meter.worstMs();
 }
 
-std::unique_ptr<Simulator> startSim(qint64 logCount)
-{
-    Simulator::Options options;
-    options.pty = true;
-    options.meter.logCount = logCount;
-    auto sim = std::make_unique<Simulator>(options);
-    sim->start();
-    return sim;
-}
-
 void BM_UiStallSilentMeter(benchmark::State &state)
 {
     QTemporaryDir dir;
     for (auto _ : state) {
-        auto sim = startSim(0);
+        auto sim = startSim(false);
         sim->faults().silence(1);
         auto form = shownForm(dir);
         if (!form) {
@@ -288,7 +267,7 @@ void BM_UiStallLogTransfer(benchmark::State &state)
     QTemporaryDir dir;
     const int kind = int(state.range(0));
     for (auto _ : state) {
-        auto sim = startSim(200000);
+        auto sim = startSim(false, 200000);
         auto form = shownForm(dir);
         if (!form) {
             state.SkipWithError("the window did not show");

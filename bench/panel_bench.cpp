@@ -64,16 +64,11 @@ BENCHMARK(BM_DisplayTick)->ArgName("shown")->Arg(0)->Arg(1)->Apply(threeRuns)->U
 // Poll cycles (READ?, READ2?, MODE?) through the real link thread on the paced pseudo-terminal.
 void BM_PollCyclesPacedSerial(benchmark::State &state)
 {
-    Simulator::Options options;
-    options.tcp = false;
-    options.pty = true;
-    options.pacedSerial = true;
-    Simulator sim(options);
-    sim.start();
-    sim.meter().setMainSource(ReadingSource::steady(1.5));
+    auto sim = startSim(true);
+    sim->meter().setMainSource(ReadingSource::steady(1.5));
     QTemporaryDir dir;
     auto form = shownForm(dir);
-    if (!form || !connectForm(*form, Serial, sim.ptyPath(), 0)) {
+    if (!form || !connectForm(*form, Serial, sim->ptyPath(), 0)) {
         state.SkipWithError("not connected");
         return;
     }
@@ -82,12 +77,12 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
     for (auto _ : state) {
         const auto modeTimes = [&] {
             QList<qint64> times;
-            for (const TraceEntry &e : sim.trace().entries())
+            for (const TraceEntry &e : sim->trace().entries())
                 if (e.line == QLatin1String("MODE?"))
                     times << e.ms;
             return times;
         };
-        sim.clearTrace();
+        sim->clearTrace();
         if (!QTest::qWaitFor([&] { return modeTimes().size() >= 61; }, 20000)) {
             state.SkipWithError("too few cycles");
             return;
