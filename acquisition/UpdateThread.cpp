@@ -52,15 +52,13 @@ void UpdateThread::wakeAll()
 
 void UpdateThread::txLamp(bool bright)
 {
-    tx_ = bright;
-    if (!lampsPending_.exchange(true))
+    if (lamps_->set(LampLatch::Tx, bright))
         emit lampsChanged();
 }
 
 void UpdateThread::rxLamp(bool bright)
 {
-    rx_ = bright;
-    if (!lampsPending_.exchange(true))
+    if (lamps_->set(LampLatch::Rx, bright))
         emit lampsChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/HandOver.h"
+#include "acquisition/LampLatch.h"
 #include "link/LinkContext.h"
 
 #include <QMutex>
@@ -28,10 +29,8 @@ public:
     // The program is closing: end at once, without the pauses.
     void requestFastStop();
 
-    bool txBright() const { return tx_; }
-    bool rxBright() const { return rx_; }
-    // The window has applied the lamps; the next change signals again.
-    void lampsTaken() { lampsPending_ = false; }
+    // The send and receive lamps; the window follows them frame by frame after lampsChanged.
+    std::shared_ptr<LampLatch> lamps() const { return lamps_; }
 
 signals:
     void statusMessage(const QString &text);
@@ -72,9 +71,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> fast_{false};
     std::atomic<bool> confirmed_{false};
-    std::atomic<bool> tx_{false};
-    std::atomic<bool> rx_{false};
-    std::atomic<bool> lampsPending_{false};
+    const std::shared_ptr<LampLatch> lamps_ = std::make_shared<LampLatch>();
     QMutex wakeMutex_;
     QWaitCondition wake_;
 

@@ -1,6 +1,7 @@
 #include "app/ControlForm.h"
 
 #include "acquisition/HandOver.h"
+#include "acquisition/LampLatch.h"
 #include "acquisition/UpdateThread.h"
 
 #include "app/ConnectionIndicator.h"
@@ -54,6 +55,10 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     adjustSize();
     UpdateTimer = new QTimer(this);
     connect(UpdateTimer, &QTimer::timeout, this, &TControlForm::UpdateTimerTimer);
+    lampFrame_ = new QTimer(this);
+    lampFrame_->setSingleShot(true);
+    lampFrame_->setInterval(LampLatch::FrameMs);
+    connect(lampFrame_, &QTimer::timeout, this, &TControlForm::applyLamps);
     FormCreate();
 }
 
@@ -110,8 +115,10 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
 
 void TControlForm::setLabelText(QLabel *label, const QString &text)
 {
+    // The same text again changes nothing: QLabel ignores it, and so does the accessible name.
     label->setText(text);
-    label->setAccessibleName(text);
+    if (label->accessibleName() != text)
+        label->setAccessibleName(text);
 }
 
 void TControlForm::StatusMessage(const QString &text)
@@ -457,6 +464,7 @@ void TControlForm::startLinkThread()
 {
     UpdaterThread = new UpdateThread(ActiveConnection, Link);
     UpdateThread *thread = UpdaterThread;
+    lamps_ = thread->lamps();
     connect(thread, &UpdateThread::statusMessage, this, &TControlForm::StatusMessage);
     connect(thread, &UpdateThread::statusDirect, this, [this](const QString &text) { setLabelText(Status, text); });
     connect(thread, &UpdateThread::traceLine, this, &TControlForm::WriteTrace);
@@ -521,13 +529,15 @@ void TControlForm::linkClosed(const QString &message)
         StatusMessage(message);
 }
 
+// One lamp frame: shows what the lamps did since the last frame, and keeps following them while
+// they change. The link thread signals only the first change after a quiet frame.
 void TControlForm::applyLamps()
 {
-    if (!UpdaterThread)
-        return;
-    UpdaterThread->lampsTaken();
-    TxLED->setFill(UpdaterThread->txBright() ? PanelLayout::TxBright : PanelLayout::TxDark);
-    RxLED->setFill(UpdaterThread->rxBright() ? PanelLayout::RxBright : PanelLayout::RxDark);
+    const LampLatch::Frame frame = lamps_->take();
+    TxLED->setFill(frame.tx ? PanelLayout::TxBright : PanelLayout::TxDark);
+    RxLED->setFill(frame.rx ? PanelLayout::RxBright : PanelLayout::RxDark);
+    if (frame.changed || !lamps_->rest())
+        lampFrame_->start();
 }
 
 void TControlForm::SettingsMenuClick()

@@ -29,6 +29,7 @@ class TGraphForm;
 class TLoggerForm;
 class TLoggerSettingsForm;
 class TSettingsForm;
+class LampLatch;
 class UpdateThread;
 
 struct ControlFormOptions {
@@ -197,6 +198,9 @@ private:
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;
+    // The lamps of the current (or last) link thread, and the frame timer that follows them.
+    std::shared_ptr<LampLatch> lamps_;
+    QTimer *lampFrame_ = nullptr;
 
     QString settingsPath_;
     SettingsLoad settingsLoad_; // what start-up restored

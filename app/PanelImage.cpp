@@ -3,17 +3,16 @@
 #include <QPainter>
 
 PanelImage::PanelImage(const QString &resource, const QRect &bounds, QWidget *parent)
-    : QWidget(parent), renderer_(resource)
+    : QWidget(parent), picture_(resource)
 {
     setObjectName(QStringLiteral("PanelImage"));
     setGeometry(bounds);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    renderer_.setAspectRatioMode(Qt::KeepAspectRatio);
 }
 
 void PanelImage::paintEvent(QPaintEvent *)
 {
+    // The painter is clipped to the damaged region: a lamp or a label copies only its own pixels.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer_.render(&p, QRectF(rect()));
+    p.drawPixmap(0, 0, picture_.pixmap(size(), devicePixelRatioF()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSvgRenderer>
+#include "app/PanelPicture.h"
+
 #include <QWidget>
 
 // The front-panel picture, scaled to fit its bounds with its proportions kept.
@@ -9,9 +10,11 @@ class PanelImage : public QWidget {
 public:
     PanelImage(const QString &resource, const QRect &bounds, QWidget *parent);
 
+    const PanelPicture &picture() const { return picture_; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QSvgRenderer renderer_;
+    PanelPicture picture_;
 };

@@ -1,55 +1,67 @@
-// The live panel's costs: one display tick, poll cycles on a 9600-baud line, CPU use while polling.
+// The live panel's costs: one display tick with and without painting, and poll cycles on a
+// 9600-baud line.
 #include "acquisition/HandOver.h"
-#include "common/ConnectionTypes.h"
 #include "app/ControlForm.h"
+#include "bench/BenchSupport.h"
+#include "common/ConnectionTypes.h"
 #include "sim/Simulator.h"
+#include "tests/PaintCounter.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
-#include <ctime>
 
 namespace {
 
-// One tick that takes a new main and second reading and a changed mode: parse, format, bargraph, LEDs.
-void BM_DisplayTickWithNewReading(benchmark::State &state)
+// One tick that takes a new main and second reading and a changed mode (parse, format, bargraph,
+// LEDs), then the repaint of what changed, as the event loop runs it after the tick (shown), or
+// nothing to paint (hidden). The CPU column is the UI thread's work per tick.
+void BM_DisplayTick(benchmark::State &state)
 {
+    const bool shown = state.range(0);
     QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.SetConnectionState(Connected);
+    std::unique_ptr<TControlForm> form = shown ? shownForm(dir)
+                                               : std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    if (!form) {
+        state.SkipWithError("the window did not show");
+        return;
+    }
+    form->SetConnectionState(Connected);
+    form->UpdateTimer->stop(); // the benchmark drives the ticks
+    PaintCounter readingPaints;
+    readingPaints.watch(form->CurrentReading);
     int i = 0;
+    int unpainted = 0;
     for (auto _ : state) {
-        form.Link->postMainReply(QStringLiteral("%1e+00 VDC").arg(1.0 + (i % 100) * 0.01, 0, 'f', 5));
-        form.Link->postSecondReply(QStringLiteral("5.00%1e+01 HZ").arg(i % 10));
-        form.Link->postModeReply((i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED"));
-        form.UpdateTimerTimer();
+        form->Link->postMainReply(QStringLiteral("%1e+00 VDC").arg(1.0 + (i % 100) * 0.01, 0, 'f', 5));
+        form->Link->postSecondReply(QStringLiteral("5.00%1e+01 HZ").arg(i % 10));
+        form->Link->postModeReply((i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED"));
+        const int paintsBefore = readingPaints[form->CurrentReading];
+        form->UpdateTimerTimer();
+        // What the event loop does next: repaint what changed and flush it to the screen, now.
+        QEvent updateRequest(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(form.get(), &updateRequest);
+        unpainted += shown && readingPaints[form->CurrentReading] == paintsBefore;
         ++i;
     }
-    state.SetItemsProcessed(state.iterations());
+    if (unpainted)
+        state.SkipWithError("a tick was not painted");
+    state.counters["reading_paints_per_tick"] = double(readingPaints[form->CurrentReading]) / double(state.iterations());
+    form->SetConnectionState(Disconnected);
 }
-BENCHMARK(BM_DisplayTickWithNewReading)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayTick)->ArgName("shown")->Arg(0)->Arg(1)->Apply(threeRuns)->Unit(benchmark::kMicrosecond);
 
 // Poll cycles (READ?, READ2?, MODE?) through the real link thread on the paced pseudo-terminal.
 void BM_PollCyclesPacedSerial(benchmark::State &state)
 {
-    Simulator::Options options;
-    options.tcp = false;
-    options.pty = true;
-    options.pacedSerial = true;
-    options.meter.latencyMs = 0; // the wire alone
-    Simulator sim(options);
-    sim.start();
-    sim.meter().setMainSource(ReadingSource::steady(1.5));
+    auto sim = startSim(true);
+    sim->meter().setMainSource(ReadingSource::steady(1.5));
     QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.Connection.ConnectionKind = Serial;
-    form.Connection.strCOMPort = sim.ptyPath();
-    form.Connect();
-    if (!QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 10000)) {
+    auto form = shownForm(dir);
+    if (!form || !connectForm(*form, Serial, sim->ptyPath(), 0)) {
         state.SkipWithError("not connected");
         return;
     }
@@ -58,57 +70,23 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
     for (auto _ : state) {
         const auto modeTimes = [&] {
             QList<qint64> times;
-            for (const TraceEntry &e : sim.trace().entries())
+            for (const TraceEntry &e : sim->trace().entries())
                 if (e.line == QLatin1String("MODE?"))
                     times << e.ms;
             return times;
         };
-        if (!QTest::qWaitFor([&] { return modeTimes().size() >= 65; }, 20000)) {
+        sim->clearTrace();
+        if (!QTest::qWaitFor([&] { return modeTimes().size() >= 61; }, 20000)) {
             state.SkipWithError("too few cycles");
             return;
         }
         const QList<qint64> times = modeTimes();
-        const double seconds = (times[64] - times[4]) / 1000.0;
+        const double seconds = (times[60] - times[0]) / 1000.0;
         state.counters["cycles_per_s"] = 60 / seconds;
         state.counters["wire_limit_per_s"] = 960.0 / cycleBytes;
         state.counters["ratio"] = (60 / seconds) / (960.0 / cycleBytes);
     }
 }
-BENCHMARK(BM_PollCyclesPacedSerial)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The program's CPU while polling a meter (a separate k472-sim process) that answers readings in 20 ms.
-void BM_CpuWhilePolling(benchmark::State &state)
-{
-    QProcess simProcess;
-    simProcess.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../k472-sim"),
-                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--latency"), QStringLiteral("20")});
-    if (!simProcess.waitForReadyRead(5000)) {
-        state.SkipWithError("k472-sim did not start");
-        return;
-    }
-    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(R"(TCP 127\.0\.0\.1:(\d+))")).match(QString::fromLatin1(simProcess.readLine()));
-    QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
-    form.Connection.ConnectionKind = Network;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = port.captured(1).toInt();
-    form.Connect();
-    if (!QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 5000)) {
-        state.SkipWithError("not connected");
-        return;
-    }
-    QTest::qWait(1000);
-    for (auto _ : state) {
-        const std::clock_t cpuStart = std::clock();
-        QElapsedTimer wall;
-        wall.start();
-        QTest::qWait(10000);
-        const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        state.counters["cpu_percent_of_one_core"] = 100 * cpuSeconds / (wall.elapsed() / 1000.0);
-    }
-    simProcess.kill();
-    simProcess.waitForFinished();
-}
-BENCHMARK(BM_CpuWhilePolling)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollCyclesPacedSerial)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

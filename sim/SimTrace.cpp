@@ -10,7 +10,13 @@ bool SimTrace::openFile(const QString &path)
 void SimTrace::add(qint64 ms, const QString &line)
 {
     QMutexLocker lock(&mutex_);
-    entries_.append({ms, line});
+    if (lines_.size() == Window) {
+        times_.removeFirst();
+        lines_.removeFirst();
+    }
+    times_.append(ms);
+    lines_.append(line);
+    ++received_;
     if (file_.isOpen()) {
         file_.write(QByteArray::number(ms) + ' ' + line.toLatin1() + '\n');
         file_.flush();
@@ -21,36 +27,38 @@ void SimTrace::add(qint64 ms, const QString &line)
 QList<TraceEntry> SimTrace::entries() const
 {
     QMutexLocker lock(&mutex_);
-    return entries_;
-}
-
-namespace {
-QStringList linesOf(const QList<TraceEntry> &entries)
-{
-    QStringList out;
-    for (const TraceEntry &e : entries)
-        out << e.line;
+    QList<TraceEntry> out;
+    out.reserve(lines_.size());
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        out.append({times_[i], lines_[i]});
     return out;
-}
 }
 
 QStringList SimTrace::lines() const
 {
     QMutexLocker lock(&mutex_);
-    return linesOf(entries_);
+    return lines_;
+}
+
+qint64 SimTrace::received() const
+{
+    QMutexLocker lock(&mutex_);
+    return received_;
 }
 
 bool SimTrace::waitFor(const std::function<bool(const QStringList &)> &test, QDeadlineTimer deadline) const
 {
     QMutexLocker lock(&mutex_);
-    while (!test(linesOf(entries_)))
+    while (!test(lines_))
         if (!added_.wait(&mutex_, deadline))
-            return test(linesOf(entries_));
+            return test(lines_);
     return true;
 }
 
 void SimTrace::clear()
 {
     QMutexLocker lock(&mutex_);
-    entries_.clear();
+    times_.clear();
+    lines_.clear();
+    received_ = 0;
 }

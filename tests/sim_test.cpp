@@ -177,6 +177,32 @@ TEST_F(SimTest, TraceRecordsEveryLineInOrder)
     EXPECT_LE(entries[0].ms, entries[2].ms);
 }
 
+TEST(SimTraceTest, KeepsTheLatestWindowInMemoryAndEveryLineInItsFile)
+{
+    QTemporaryDir dir;
+    SimTrace trace;
+    ASSERT_TRUE(trace.openFile(dir.filePath("trace.txt")));
+    const qsizetype total = SimTrace::Window + 5;
+    for (qsizetype i = 0; i < total; ++i)
+        trace.add(i, QString::number(i));
+
+    EXPECT_EQ(trace.received(), total);
+    const QStringList lines = trace.lines();
+    ASSERT_EQ(lines.size(), SimTrace::Window);
+    EXPECT_EQ(lines.first(), "5");
+    EXPECT_EQ(lines.last(), QString::number(total - 1));
+    EXPECT_EQ(trace.entries().first().ms, 5);
+    EXPECT_TRUE(trace.waitFor([&](const QStringList &l) { return l.last() == QString::number(total - 1); }, QDeadlineTimer(0)));
+
+    QFile file(dir.filePath("trace.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), total);
+
+    trace.clear();
+    EXPECT_EQ(trace.received(), 0);
+    EXPECT_TRUE(trace.lines().isEmpty());
+}
+
 TEST_F(SimTest, PacedSerialRunsAtTheWireRate)
 {
     Simulator::Options options;

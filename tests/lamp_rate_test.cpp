@@ -1,0 +1,56 @@
+#include "PaintCounter.h"
+#include "acquisition/UpdateThread.h"
+#include "app/ControlForm.h"
+#include "app/PanelShape.h"
+#include "sim/Simulator.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// A meter that answers at once keeps the lamps changing four times an exchange, many times the
+// frame rate; the window follows them at frame rate, whatever the exchange rate.
+TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
+{
+    Simulator::Options options;
+    options.meter.latencyMs = 0;
+    Simulator sim(options);
+    ASSERT_TRUE(sim.start());
+    QTemporaryDir dir;
+    TControlForm form({dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+    form.Connection.ConnectionKind = Network;
+    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
+    form.Connection.iTCPPort = sim.tcpPort();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 5000));
+
+    int signalsSeen = 0;
+    QObject receiver;
+    QObject::connect(form.UpdaterThread, &UpdateThread::lampsChanged, &receiver, [&] { ++signalsSeen; }, Qt::QueuedConnection);
+    PaintCounter lampPaints;
+    lampPaints.watch(form.TxLED);
+    lampPaints.watch(form.RxLED);
+
+    const qint64 startLines = sim.trace().received();
+    QElapsedTimer clock;
+    clock.start();
+    // Enough exchanges to tell, or as many as a loaded machine manages in fifteen seconds.
+    const bool fullSample = QTest::qWaitFor([&] { return sim.trace().received() - startLines >= 400; }, 15000);
+    const double seconds = clock.elapsed() / 1000.0;
+    const qint64 exchanges = sim.trace().received() - startLines;
+    EXPECT_TRUE(fullSample || exchanges > 200) << exchanges << " exchanges in " << seconds << " s";
+
+    // About 30 frames a second; every change before the frame timer took over counts as well.
+    const double frames = seconds * 1000 / LampLatch::FrameMs;
+    EXPECT_LE(signalsSeen, frames + 2) << exchanges << " exchanges in " << seconds << " s";
+    EXPECT_LE(lampPaints.total(), 2 * frames + 4) << exchanges << " exchanges in " << seconds << " s";
+    EXPECT_GT(4 * exchanges, 3 * frames) << "the link was too slow to tell";
+
+    // Once the link falls quiet, the lamps show it dark.
+    form.Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ConnectionState == Disconnected; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.TxLED->fill() == 0xAA004400u && form.RxLED->fill() == 0xAA440000u; }, 3000));
+}
