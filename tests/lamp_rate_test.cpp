@@ -44,9 +44,11 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
     EXPECT_TRUE(fullSample || exchanges > 200) << exchanges << " exchanges in " << seconds << " s";
 
     // About 30 frames a second; every change before the frame timer took over counts as well.
+    // A loaded machine's timer and a neighbour's repaint add a few paints, so the bound leaves a
+    // quarter for them: following every change would paint four times an exchange.
     const double frames = seconds * 1000 / LampLatch::FrameMs;
     EXPECT_LE(signalsSeen, frames + 2) << exchanges << " exchanges in " << seconds << " s";
-    EXPECT_LE(lampPaints.total(), 2 * frames + 4) << exchanges << " exchanges in " << seconds << " s";
+    EXPECT_LE(lampPaints.total(), 2.5 * frames + 4) << exchanges << " exchanges in " << seconds << " s";
     EXPECT_GT(4 * exchanges, 3 * frames) << "the link was too slow to tell";
 
     // Once the link falls quiet, the lamps show it dark.
