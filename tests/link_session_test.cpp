@@ -195,7 +195,7 @@ TEST_F(LinkSessionTest, StopRequestEndsAWaitingExchange)
 
 struct OpenFailure {
     ConnectionSettings config;
-    const char *message;
+    QString message;
     bool viaDisconnect;
 };
 
@@ -207,7 +207,7 @@ TEST_F(LinkSessionTest, OpeningFailuresSayWhy)
         {{Network, {}, "127.0.0.1", 0}, "Connection failed: A Port is required", true},
         {{Network, {}, "127.0.0.1", sim->tcpPort()}, "Connection failed: Connection refused", true},
         {{Serial, dir.filePath("no-such-port"), {}, 0},
-         qPrintable("Connection failed: Couldn't find or configure " + dir.filePath("no-such-port") + " - No such file or directory"), false},
+         "Connection failed: Couldn't find or configure " + dir.filePath("no-such-port") + " - No such file or directory", false},
     };
     for (const OpenFailure &c : cases) {
         context.statuses.clear();
