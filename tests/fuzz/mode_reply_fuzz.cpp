@@ -5,7 +5,7 @@
 #include "common/StatusText.h"
 #include "display/ModePresentation.h"
 
-#include <QByteArray>
+#include <QByteArrayList>
 #include <algorithm>
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "display/Bargraph.h"
 #include "display/ReadingParser.h"
 
-#include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "display/ReadingParser.h"
 #include "sim/MeterProtocol.h"
 
-#include <QByteArray>
+#include <QByteArrayList>
 #include <QStringList>
 #include <cstdint>
 
