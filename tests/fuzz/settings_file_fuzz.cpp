@@ -13,11 +13,14 @@ namespace {
 
 const ScreenLimits Screen{1920, 1080, 708, 380};
 
+// The defaults, with the main window where a reader would leave it (a top of 0 reads back as 10).
 SettingsValues startValues()
 {
     SettingsValues v;
     v.connection = {Serial, ProgramInfo::DefaultComPort, ProgramInfo::DefaultTcpHost, ProgramInfo::DefaultTcpPort};
     v.logInterval = ProgramInfo::DefaultLogInterval;
+    v.mainLeft = 50;
+    v.mainTop = 60;
     return v;
 }
 
