@@ -152,3 +152,164 @@ TEST(SimReadingSource, ValuesStayWithinTheDoublesAndTheMeterReadsThemAsOverflow)
     m.command("DB");
     EXPECT_EQ(m.read(0.75), "6.1651e+03 DB");
 }
+
+TEST_F(SimTest, SeveralCommandsOnOneLineAnswerInOneLine)
+{
+    start();
+    auto client = tcp();
+    EXPECT_EQ(client->query("OHMS;RANGEUP;*OPC?;MODE?;READ?"), "1;OHMS,1kOHM,FIXED;1.50000e+00 OHM");
+}
+
+TEST_F(SimTest, LargeLogDownloadKeepsTheRecordLayout)
+{
+    Simulator::Options options;
+    options.meter.logCount = 1'000'000;
+    start(options);
+    auto client = tcp();
+    EXPECT_EQ(client->query("LOGCOUNT?"), "1000000");
+    const std::optional<QByteArray> log = client->query("LOG?", 30000);
+    ASSERT_TRUE(log.has_value());
+    EXPECT_TRUE(log->startsWith("1 1.00010e+00 VDC,2 1.00020e+00 VDC,"));
+    EXPECT_TRUE(log->endsWith(",1000000 1.00000e+00 VDC,"));
+    EXPECT_EQ(log->count(','), 1'000'000);
+}
+
+TEST_F(SimTest, TraceRecordsEveryLineInOrder)
+{
+    start();
+    auto client = tcp();
+    client->query("*idn?");
+    client->send("VDC");
+    client->query("VAC;*OPC?");
+    EXPECT_TRUE(sim->waitForTrace([](const QStringList &l) { return l == QStringList{"*idn?", "VDC", "VAC;*OPC?"}; },
+                                  QDeadlineTimer(2000)));
+    const QList<TraceEntry> entries = sim->trace().entries();
+    EXPECT_LE(entries[0].ms, entries[2].ms);
+}
+
+TEST_F(SimTest, PacedSerialRunsAtTheWireRate)
+{
+    Simulator::Options options;
+    options.pacedSerial = true;
+    options.meter.logCount = 40; // about a thousand bytes
+    start(options);
+    auto client = serial();
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QByteArray> log = client->query("LOG?", 5000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    ASSERT_TRUE(log.has_value());
+    const double bytes = log->size() + 2 + 5; // reply with CR LF, and the command going out
+    EXPECT_NEAR(bytes / seconds, 960.0, 960.0 * 0.05) << bytes << " bytes in " << seconds << " s";
+}
+
+TEST_F(SimTest, MeasurementLatencyDelaysReadingsOnly)
+{
+    Simulator::Options options;
+    options.meter.latencyMs = 400;
+    start(options);
+    auto client = tcp();
+    QElapsedTimer timer;
+    timer.start();
+    client->query("MODE?");
+    EXPECT_LT(timer.elapsed(), 300);
+    timer.restart();
+    client->query("READ?");
+    EXPECT_GE(timer.elapsed(), 400);
+}
+
+TEST_F(SimTest, SilenceAndLateReplies)
+{
+    start();
+    auto client = tcp();
+    sim->faults().silence(2);
+    EXPECT_FALSE(client->query("READ?", 200).has_value());
+    EXPECT_FALSE(client->query("MODE?", 200).has_value());
+    EXPECT_EQ(client->query("MODE?"), "VDC,10V,AUTO");
+
+    sim->faults().late(300);
+    EXPECT_FALSE(client->query("*OPC?", 150).has_value());
+    EXPECT_EQ(client->readLine(1000), "1\r\n");
+}
+
+struct GarbleCase {
+    Garble garble;
+    QByteArray expected; // the bytes that arrive for "READ?"
+};
+
+class SimGarble : public SimTest, public ::testing::WithParamInterface<GarbleCase> {};
+
+TEST_P(SimGarble, GarbledReplies)
+{
+    start();
+    auto client = tcp();
+    sim->faults().garble(GetParam().garble);
+    client->send("READ?");
+    EXPECT_EQ(client->readFor(300), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SimGarble,
+                         ::testing::Values(GarbleCase{Garble::WrongUnits, "1.50000e+00 OHM\r\n"},
+                                           GarbleCase{Garble::CutHalf, "1.50000\r\n"},
+                                           GarbleCase{Garble::Glued, "1.50000e+00 VDC1.50000e+00 VDC\r\n"},
+                                           GarbleCase{Garble::NoLineEnd, "1.50000e+00 VDC"},
+                                           GarbleCase{Garble::NulByte, QByteArray("1.50000\0e+00 VDC\r\n", 18)}));
+
+TEST_F(SimTest, ShiftedReplyArrivesAheadOfTheNextOne)
+{
+    start();
+    auto client = tcp();
+    sim->faults().garble(Garble::Shifted);
+    EXPECT_FALSE(client->query("READ?", 200).has_value());
+    EXPECT_EQ(client->query("MODE?"), "1.50000e+00 VDC");
+    EXPECT_EQ(client->readLine(), "VDC,10V,AUTO\r\n");
+}
+
+TEST_F(SimTest, HugeLine)
+{
+    start();
+    auto client = tcp();
+    sim->faults().hugeLine(100000);
+    const std::optional<QByteArray> line = client->query("READ?");
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->size(), 100000);
+    EXPECT_EQ(line->count('9'), 100000);
+}
+
+TEST_F(SimTest, ClosingRefusingAndTheNextClient)
+{
+    start();
+    auto first = tcp();
+    auto waiting = tcp(); // queued until the first has gone
+    EXPECT_FALSE(waiting->query("*OPC?", 200).has_value());
+    sim->faults().closeAfter(2);
+    EXPECT_EQ(first->query("*OPC?"), "1");
+    EXPECT_EQ(first->query("*OPC?"), "1");
+    EXPECT_TRUE(first->waitClosed(2000));
+    EXPECT_EQ(waiting->readLine(), "1\r\n"); // its queued query is answered once it is served
+
+    sim->dropClient();
+    EXPECT_TRUE(waiting->waitClosed(2000));
+
+    sim->refuseConnections(true);
+    EXPECT_FALSE(tcp()->isOpen());
+    sim->refuseConnections(false);
+    EXPECT_EQ(tcp()->query("*OPC?"), "1");
+}
+
+TEST_F(SimTest, SerialDeviceVanishesAndComesBack)
+{
+    start();
+    auto client = serial();
+    EXPECT_EQ(client->query("*OPC?"), "1");
+    sim->vanishSerial();
+    EXPECT_TRUE(client->waitClosed(2000));
+    EXPECT_FALSE(QFile::exists(sim->ptyPath()));
+    ASSERT_TRUE(sim->restoreSerial());
+    EXPECT_EQ(serial()->query("*OPC?"), "1");
+}
+
+TEST(SimDefaults, ListensOnLoopbackOnly)
+{
+    EXPECT_EQ(Simulator::Options{}.listenAddress, QHostAddress(QHostAddress::LocalHost));
+}
