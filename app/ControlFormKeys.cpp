@@ -18,7 +18,7 @@ void TControlForm::connectKeys()
         {RangeDownButton, CommandKey::RangeDown},
     };
     for (const auto &[shape, key] : commandKeys)
-        connect(shape, &PanelShape::clicked, this, [this, key] { sendKey(key); });
+        connect(shape, &PanelShape::clicked, this, [this, key = key] { sendKey(key); });
     connect(ShiftButton, &PanelShape::clicked, this, &TControlForm::ShiftButtonClick);
     connect(Function2Button, &PanelShape::clicked, this, &TControlForm::Function2ButtonClick);
     connect(HoldButton, &PanelShape::clicked, this, &TControlForm::HoldButtonClick);

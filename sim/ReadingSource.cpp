@@ -1,7 +1,9 @@
 #include "sim/ReadingSource.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 ReadingSource ReadingSource::steady(double value, double noise)
@@ -40,6 +42,9 @@ ReadingSource ReadingSource::script(QList<double> values)
     return s;
 }
 
+// Shorter periods would make the phase of a sine overflow.
+constexpr double MinSinePeriod = 0.001;
+
 std::optional<ReadingSource> ReadingSource::parse(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
@@ -49,7 +54,7 @@ std::optional<ReadingSource> ReadingSource::parse(const QString &text)
     for (const QString &v : values) {
         bool ok = false;
         numbers << v.toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(numbers.last()))
             return std::nullopt;
     }
     const QString kind = parts.value(0);
@@ -57,7 +62,7 @@ std::optional<ReadingSource> ReadingSource::parse(const QString &text)
         return steady(numbers[0], numbers.value(1, 0));
     if (kind == QLatin1String("ramp") && numbers.size() == 2)
         return ramp(numbers[0], numbers[1]);
-    if (kind == QLatin1String("sine") && numbers.size() == 3 && numbers[2] > 0)
+    if (kind == QLatin1String("sine") && numbers.size() == 3 && numbers[2] >= MinSinePeriod)
         return sine(numbers[0], numbers[1], numbers[2]);
     if (kind == QLatin1String("script") && parts.size() == 2 && !numbers.isEmpty())
         return script(numbers);
@@ -70,7 +75,14 @@ double ReadingSource::peek(double seconds) const
     return copy.next(seconds);
 }
 
+// A ramp or a sine may run past the largest double; it stays there.
 double ReadingSource::next(double seconds)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    return std::clamp(unclamped(seconds), -largest, largest);
+}
+
+double ReadingSource::unclamped(double seconds)
 {
     switch (kind_) {
     case Kind::Steady: {

@@ -15,10 +15,11 @@ public:
     static ReadingSource sine(double offset, double amplitude, double periodSeconds);
     static ReadingSource script(QList<double> values);
 
-    // "steady:V[:NOISE]", "ramp:START:PER_SECOND", "sine:OFFSET:AMPLITUDE:PERIOD", "script:V1,V2,...".
+    // "steady:V[:NOISE]", "ramp:START:PER_SECOND", "sine:OFFSET:AMPLITUDE:PERIOD", "script:V1,V2,...";
+    // every number finite.
     static std::optional<ReadingSource> parse(const QString &text);
 
-    // The value at the given time; a script advances by one value per call and repeats.
+    // The value at the given time, always finite; a script advances by one value per call and repeats.
     double next(double seconds);
     // The value the next call would give, without taking it.
     double peek(double seconds) const;
@@ -26,6 +27,8 @@ public:
     Kind kind() const { return kind_; }
 
 private:
+    double unclamped(double seconds);
+
     Kind kind_ = Kind::Steady;
     double a_ = 0, b_ = 0, c_ = 0;
     QList<double> script_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -20,6 +21,31 @@ int fail(const QString &message)
 {
     std::fprintf(stderr, "k472-sim: %s\n", qPrintable(message));
     return 2;
+}
+
+// A whole-number option and the values it may take.
+struct NumberOption {
+    const QCommandLineOption &option;
+    qint64 low;
+    qint64 high;
+};
+
+// The first whole-number option given outside its bounds, as a message; "" when all fit.
+QString badNumberOption(const QCommandLineParser &p, std::initializer_list<NumberOption> options)
+{
+    for (const NumberOption &n : options) {
+        if (!p.isSet(n.option))
+            continue;
+        bool ok = false;
+        const qint64 value = p.value(n.option).toLongLong(&ok);
+        if (!ok || value < n.low || value > n.high)
+            return QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                .arg(n.option.names().constLast())
+                .arg(n.low)
+                .arg(n.high)
+                .arg(p.value(n.option));
+    }
+    return {};
 }
 
 const std::pair<const char *, Garble> garbleNames[] = {
@@ -67,6 +93,18 @@ int main(int argc, char *argv[])
     p.addOptions({port, listen, noTcp, pty, ptyLink, pace, latency, idn, source, source2, logCount, trace, silent, late,
                   garble, hugeLine, closeAfter, refuse, vanishAfter, returnAfter});
     p.process(app);
+    constexpr qint64 DayMs = 24 * 3600 * 1000;
+    const QString badNumber = badNumberOption(p, {{port, 0, 65535},
+                                                  {latency, 0, 60000},
+                                                  {logCount, 0, 1000000},
+                                                  {silent, 0, 1000000},
+                                                  {late, 0, DayMs},
+                                                  {hugeLine, 1, 100000000},
+                                                  {closeAfter, 1, 1000000},
+                                                  {vanishAfter, 0, DayMs},
+                                                  {returnAfter, 0, DayMs}});
+    if (!badNumber.isEmpty())
+        return fail(badNumber);
 
     Simulator::Options options;
     options.tcp = !p.isSet(noTcp);
@@ -111,6 +149,9 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("unknown garble kind: ") + p.value(garble));
     }
 
+    // Before the addresses are announced, so a stop request right after them ends the program cleanly.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
     QString error;
     if (!sim.start(&error))
         return fail(error);
@@ -130,8 +171,6 @@ int main(int argc, char *argv[])
         });
     }
 
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
     QTimer stopCheck;
     QObject::connect(&stopCheck, &QTimer::timeout, &app, [] {
         if (stopRequested)

@@ -139,8 +139,21 @@ TEST(SimReadingSource, ParsesEachKindAndRejectsNonsense)
     auto noisy = ReadingSource::steady(10, 0.5);
     for (int i = 0; i < 100; ++i)
         EXPECT_NEAR(noisy.next(0), 10, 0.5);
-    for (const char *bad : {"", "steady", "steady:x", "ramp:1", "sine:1:2:0", "script:", "wobble:1"})
+    for (const char *bad : {"", "steady", "steady:x", "ramp:1", "sine:1:2:0", "script:", "wobble:1", "steady:nan",
+                            "ramp:inf:1", "sine:0:1:inf", "sine:0:1:1e-320", "script:1,-inf"})
         EXPECT_FALSE(ReadingSource::parse(bad).has_value()) << bad;
+}
+
+TEST(SimReadingSource, ValuesStayWithinTheDoublesAndTheMeterReadsThemAsOverflow)
+{
+    MeterState m;
+    m.setMainSource(*ReadingSource::parse("ramp:0:1e308"));
+    EXPECT_EQ(m.read(10), "OVFLOW VDC");
+    m.setMainSource(*ReadingSource::parse("sine:-1e308:1e308:1"));
+    EXPECT_EQ(m.read(0.75), "-OVFLOW VDC");
+    m.command("VAC");
+    m.command("DB");
+    EXPECT_EQ(m.read(0.75), "6.1651e+03 DB");
 }
 
 TEST_F(SimTest, SeveralCommandsOnOneLineAnswerInOneLine)
