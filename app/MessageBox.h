@@ -10,6 +10,10 @@ namespace MessageBox {
 
 void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
              std::function<void(QMessageBox::StandardButton)> answered);
+void question(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+              std::function<void(QMessageBox::StandardButton)> answered);
+void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+           std::function<void(QMessageBox::StandardButton)> answered);
 
 // Tests: the next question is answered with this button, at once, instead of being shown.
 void setNextAnswer(QMessageBox::StandardButton answer);
