@@ -38,6 +38,7 @@ TLogStatisticsForm::TLogStatisticsForm(const LogStore &store)
             auto *label = new QLabel(this);
             label->setAlignment(c == 0 ? Qt::AlignLeft : Qt::AlignRight);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setTextFormat(Qt::PlainText); // units come from the meter or a file
             grid_->addWidget(label, gridRow(line), c);
         }
     }
