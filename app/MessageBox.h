@@ -11,6 +11,9 @@ namespace MessageBox {
 void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
              std::function<void(QMessageBox::StandardButton)> answered);
 
+// An error report with an OK button.
+void error(QWidget *parent, const QString &text);
+
 // Tests: the next question is answered with this button, at once, instead of being shown.
 void setNextAnswer(QMessageBox::StandardButton answer);
 // Tests: the texts of the questions asked so far, oldest first; cleared by the call.
