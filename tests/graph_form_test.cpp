@@ -24,7 +24,7 @@ void addRow(LogStore &store, const QString &time, const QString &main, const QSt
     store.appendRow({QString::number(store.rowCount() + 1), time, main, second});
 }
 
-// Rows one second apart from `from`, main = a slow sine between -1 and 1, 2nd = 50.
+// Rows one second apart from `from`, main = a sine between -1 and 1, 2nd = 50.
 void addSeconds(LogStore &store, int from, int count)
 {
     for (int t = from; t < from + count; ++t)
@@ -272,15 +272,17 @@ TEST_F(GraphFormTest, PanStaysInsideTheData)
     zoomTimeTo(10, 20);
     const double width = timeRange().size();
     // Dragging the plot to the left moves the view toward later times, but never past the last point.
-    drag(Qt::LeftButton, at(20, 0), at(1, 0));
+    const QRect plot = form.Graph->axisRect()->rect();
+    const QPoint nearLeft(plot.left() + plot.width() / 10, plot.center().y());
+    const QPoint nearRight(plot.right() - plot.width() / 10, plot.center().y());
+    for (int i = 0; i < 6; ++i)
+        drag(Qt::LeftButton, nearRight, nearLeft);
     EXPECT_DOUBLE_EQ(timeRange().upper, 49);
     EXPECT_NEAR(timeRange().size(), width, 1e-9);
-    drag(Qt::LeftButton, at(40, 0), at(49, 0));
-    drag(Qt::LeftButton, at(40, 0), at(49, 0));
-    drag(Qt::LeftButton, at(40, 0), at(49, 0));
-    drag(Qt::LeftButton, at(40, 0), at(49, 0));
-    drag(Qt::LeftButton, at(40, 0), at(49, 0));
+    for (int i = 0; i < 6; ++i)
+        drag(Qt::LeftButton, nearLeft, nearRight);
     EXPECT_DOUBLE_EQ(timeRange().lower, 0);
+    EXPECT_NEAR(timeRange().size(), width, 1e-9);
     // The value axes still follow the data, so an upward drag does not move them.
     const QCPRange value = form.Graph->yAxis->range();
     drag(Qt::LeftButton, at(5, 0), at(5, 0.8));
@@ -345,10 +347,11 @@ TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
     settle();
     EXPECT_EQ(replots, 1);
 
-    // Zoomed to an old stretch: new points elsewhere draw nothing.
+    // Zoomed to an old stretch: new points elsewhere (inside the value range) draw nothing.
     zoomTimeTo(10, 20);
     replots = 0;
-    addSeconds(store, 53, 5);
+    for (int t = 53; t < 58; ++t)
+        addRow(store, QString::number(t), "0", "50");
     form.appendFromStore(store);
     form.appendFromStore(store);
     settle();
@@ -363,7 +366,8 @@ TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
     settle();
     EXPECT_EQ(replots, 1);
 
-    // Hidden: nothing is drawn until the window shows again.
+    // Hidden: a change waits for the window to show again.
+    doubleClick(at(55, 0));
     form.hide();
     replots = 0;
     addSeconds(store, 59, 5);
@@ -371,7 +375,9 @@ TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
     settle();
     EXPECT_EQ(replots, 0);
     form.show();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return replots == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return replots > 0; }, 5000));
+    settle();
+    EXPECT_EQ(replots, 1);
 }
 
 TEST_F(GraphFormTest, AdaptiveSamplingKeepsEveryColumnsExtremes)
