@@ -4,6 +4,7 @@
 #include "acquisition/UpdateThread.h"
 
 #include "app/ConnectionIndicator.h"
+#include "app/FileDialog.h"
 #include "app/MessageBox.h"
 #include "app/PanelImage.h"
 #include "app/PanelShape.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -377,6 +379,8 @@ void TControlForm::buildMenus()
         ->setCheckable(true);
     connect(LoggingShowLogMenu, &QAction::triggered, this, &TControlForm::LoggerShowLogActionExecute);
     connect(LoggingShowGraphMenu, &QAction::triggered, this, &TControlForm::LoggerShowGraphActionExecute);
+    entry(LoggingMenu, &TControlForm::LoggingSaveGraphMenu, "LoggingSaveGraphMenu", QStringLiteral("Save graph as image..."), QStringLiteral("Save the log graph as a PNG or PDF file"));
+    connect(LoggingSaveGraphMenu, &QAction::triggered, this, &TControlForm::LoggingSaveGraphMenuClick);
 }
 
 void TControlForm::FormCreate()
@@ -649,6 +653,20 @@ void TControlForm::ShowGraphButtonDblClick()
     applyWindowPlace(GraphForm, graphPlace());
     GraphForm->show();
     LoggingShowGraphMenu->setChecked(GraphForm->isVisible());
+}
+
+void TControlForm::LoggingSaveGraphMenuClick()
+{
+    if (!GraphForm)
+        return;
+    FileDialog::getSaveFileName(this, QStringLiteral("Save graph as image"), QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"),
+                                [this](const QString &fileName) {
+        const QString error = GraphForm->saveImage(fileName);
+        if (error.isEmpty())
+            StatusMessage(QStringLiteral("Graph saved as ") + QDir::toNativeSeparators(fileName));
+        else
+            MessageBox::error(this, QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + error);
+    });
 }
 
 void TControlForm::PowerButtonClick()

@@ -155,7 +155,8 @@ public:
     QMenu *FileMenu = nullptr, *ConnectionMenu = nullptr, *LoggingMenu = nullptr;
     QAction *ExportAllMenu = nullptr, *ExportSelMenu = nullptr, *ImportMenu = nullptr, *DownloadLogMenu = nullptr,
             *ExitMenu = nullptr, *SettingsMenu = nullptr, *ConnectMenu = nullptr, *DisconnectMenu = nullptr,
-            *LoggingSettingsMenu = nullptr, *LoggingShowLogMenu = nullptr, *LoggingShowGraphMenu = nullptr;
+            *LoggingSettingsMenu = nullptr, *LoggingShowLogMenu = nullptr, *LoggingShowGraphMenu = nullptr,
+            *LoggingSaveGraphMenu = nullptr;
 
     TSettingsForm *SettingsForm = nullptr;
     TLoggerForm *LoggerForm = nullptr;
@@ -189,6 +190,7 @@ public:
     void LoggerShowGraphActionExecute();
     void ShowListButtonDblClick();
     void ShowGraphButtonDblClick();
+    void LoggingSaveGraphMenuClick();
 
 protected:
     bool event(QEvent *event) override;

@@ -25,12 +25,17 @@ void TControlForm::buildLogging()
     LoggingStatisticsMenu->setObjectName(QStringLiteral("LoggingStatisticsMenu"));
     LoggingStatisticsMenu->setStatusTip(QStringLiteral("Show statistics of the logged readings"));
     connect(LoggingStatisticsMenu, &QAction::triggered, this, &TControlForm::LogStatisticsActionExecute);
+    LogStatisticsForm = std::make_unique<TLogStatisticsForm>(Logging.Log);
 }
 
 void TControlForm::attachLogWindows()
 {
     if (LoggerForm)
         LoggerForm->setModel(LogModel);
+    if (GraphForm) {
+        connect(LogUpdater, &LogViewUpdater::updated, GraphForm, [this] { GraphForm->appendFromStore(Logging.Log); });
+        connect(GraphForm, &TGraphForm::visibleRangeChanged, LogStatisticsForm.get(), &TLogStatisticsForm::setVisibleRange);
+    }
     if (LoggerSettingsForm) {
         connect(LoggerSettingsForm, &TLoggerSettingsForm::intervalChosen, this, [this](int ms) { iLogInterval = ms; });
         connect(LoggerSettingsForm, &TLoggerSettingsForm::entryRejected, this, [this](const QString &message) {
@@ -47,14 +52,19 @@ void TControlForm::ClearLog()
 
 void TControlForm::ResetGraph()
 {
+    if (GraphForm)
+        GraphForm->ResetGraph();
 }
 
 void TControlForm::SetLogging(bool run)
 {
     const DisplaySlots &readings = Display.table;
     Logging.SetLogging(run, readings.lockedUnits[SlotMain], readings.lockedUnits[SlotSub]);
-    if (run)
-        LogUpdater->updateNow(); // the unit headers
+    if (!run)
+        return;
+    LogUpdater->updateNow(); // the unit headers
+    if (GraphForm)
+        GraphForm->setAxisTitles(mainAxisTitle(readings.lockedUnits[SlotMain]), subAxisTitle(readings.lockedUnits[SlotSub]));
 }
 
 void TControlForm::toggleLogging()
@@ -130,10 +140,8 @@ void TControlForm::LogSettingsActionExecute()
 
 void TControlForm::LogStatisticsActionExecute()
 {
-    if (!LogStatisticsForm) {
-        LogStatisticsForm = std::make_unique<TLogStatisticsForm>(Logging.Log);
+    if (!LogStatisticsForm->testAttribute(Qt::WA_Moved)) // first shown: over this window
         LogStatisticsForm->move(pos() + QPoint(60, 60));
-    }
     LogStatisticsForm->show();
     LogStatisticsForm->raise();
     LogStatisticsForm->activateWindow();

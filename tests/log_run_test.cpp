@@ -160,8 +160,9 @@ TEST_F(LogRunTest, RunStopSteps)
         r.LoggingRunning = c.running;
         const RunStopStep step = r.runStopStep(c.connected, c.nowMain, c.nowSub);
         EXPECT_EQ(step.kind, c.kind);
-        if (step.kind == RunStopStep::AskUnits)
+        if (step.kind == RunStopStep::AskUnits) {
             EXPECT_EQ(step.question, question);
+        }
     }
 }
 
@@ -197,11 +198,12 @@ TEST_F(LogRunTest, ProgressTextAndWhichStatusTextsItReplaces)
         SCOPED_TRACE(c.status.toStdString());
         const LoggingTickResult result = tick(c.status);
         ASSERT_TRUE(result.appended);
-        if (c.replaced)
+        if (c.replaced) {
             EXPECT_EQ(result.statusText, "Logged " + QString::number(run.Log.LogCount()) + " readings over "
                                               + QStringLiteral("%1s").arg(at / 1000, 2, 10, QLatin1Char('0')));
-        else
+        } else {
             EXPECT_FALSE(result.statusText);
+        }
         at += 1000;
         now += 1000;
     }

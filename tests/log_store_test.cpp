@@ -49,10 +49,10 @@ TEST_P(LogStoreCells, ReadBackExactly)
     EXPECT_EQ(store.cellText(0, LogStore::Data1Column), c.text);
     const std::optional<double> number = store.cellNumber(0, LogStore::Data1Column);
     ASSERT_EQ(number.has_value(), c.number.has_value());
-    if (number)
-        EXPECT_EQ(std::signbit(*number), std::signbit(*c.number)) << *number;
-    if (number)
+    if (number) {
         EXPECT_EQ(*number, *c.number);
+        EXPECT_EQ(std::signbit(*number), std::signbit(*c.number)) << *number;
+    }
 }
 
 TEST(LogStore, HeadersCountersAndClear)

@@ -3,6 +3,8 @@
 #include "app/MessageBox.h"
 #include "app/PanelShape.h"
 #include "logging/GraphForm.h"
+#include "logging/GraphPlot.h"
+#include "logging/LogSeries.h"
 #include "logging/LogStatisticsForm.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
@@ -262,4 +264,46 @@ TEST_F(LoggingFormTest, StatisticsWindowFromTheMenu)
     form.LoggingStatisticsMenu->trigger(); // the same window again
     EXPECT_EQ(form.LogStatisticsForm.get(), &stats);
     EXPECT_TRUE(stats.isVisible());
+}
+
+TEST_F(LoggingFormTest, TheGraphFollowsTheLog)
+{
+    lockUnits("mVdc", "Hz");
+    form.RunStopButtonClick();
+    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading mVdc");
+    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading Hz");
+    form.Logging.AppendReading(true, 1.5, false, 0);
+    form.Logging.AppendReading(true, 1.6, true, 50);
+    form.Logging.AppendReading(false, 0, true, 50);
+    form.LogUpdater->rowsAppended();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graphForm.Series1->pointCount() == 2; }, 2000));
+    EXPECT_EQ(graphForm.Series2->pointCount(), 2); // no point for an invalid reading
+
+    form.RunStopButtonClick();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    form.ManLogButtonClick();
+    EXPECT_EQ(graphForm.Series1->pointCount(), 0);
+    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading");
+    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading");
+    MessageBox::takeAsked();
+}
+
+TEST_F(LoggingFormTest, StatisticsOfTheRangeInViewInTheGraph)
+{
+    form.RunStopButtonClick();
+    for (int i = 0; i < 10; ++i) {
+        form.Logging.Log.LastElapsed = i; // one reading a second, as a run would log them
+        form.Logging.Log.appendRow({LogCell::number(i + 1), LogCell::number(i), LogCell::number(i * 2.0), LogCell::dashes()});
+    }
+    graphForm.Graph->xAxis->setRange(2.5, 5.5);
+    form.LogStatisticsActionExecute();
+    TLogStatisticsForm &stats = *form.LogStatisticsForm;
+    EXPECT_EQ(stats.viewCaption(), "<i>Graph view: 2.5 s to 5.5 s</i>");
+    EXPECT_EQ(stats.text(2, 1), "3"); // readings at 3, 4 and 5 s
+    EXPECT_EQ(stats.text(2, 2), "8");
+    EXPECT_EQ(stats.text(2, 4), "6");
+    EXPECT_EQ(stats.text(2, 5), "10");
+    EXPECT_EQ(stats.text(2, 6), "2 s");
+    EXPECT_EQ(stats.text(0, 1), "10");
+    EXPECT_EQ(stats.text(0, 6), "9 s");
 }
