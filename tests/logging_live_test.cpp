@@ -89,6 +89,7 @@ protected:
 TEST_P(LoggingLive, RunsContinueTheLogAndTheTableShowsIt)
 {
     form->ShowLogTable();
+    EXPECT_EQ(QRect(table->pos(), table->size()), QRect(form->x() + form->width(), form->y(), 440, form->height()));
     EXPECT_TRUE(form->Status->text().startsWith("Connected to ")); // a message progress leaves alone
     form->RunStopButtonClick();
     ASSERT_TRUE(form->LoggingRunning);
