@@ -738,9 +738,9 @@ void TControlForm::startLinkThread()
     connect(thread, &UpdateThread::idnReceived, this, [this](const QString &idn) { strIDN = idn; });
     connect(thread, &UpdateThread::identified, this, &TControlForm::linkIdentified);
     connect(thread, &UpdateThread::stateRequested, this, [this](int state) {
-        if (state == Disconnected)
-            resetPanel();
         SetConnectionState(state);
+        if (state == Disconnected) // the device went away: the same reset as a disconnection
+            resetPanel();
     });
     connect(thread, &UpdateThread::panelResetRequested, this, &TControlForm::resetPanel);
     connect(thread, &UpdateThread::linkClosed, this, &TControlForm::linkClosed);

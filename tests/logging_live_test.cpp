@@ -31,14 +31,7 @@ protected:
         table = std::make_unique<TLoggerForm>(form->loggerPlace());
         form->attachWindows(nullptr, table.get(), nullptr, nullptr);
         form->iLogInterval = 250;
-        if (GetParam()) {
-            form->Connection.ConnectionKind = Serial;
-            form->Connection.strCOMPort = sim->ptyPath();
-        } else {
-            form->Connection.ConnectionKind = Network;
-            form->Connection.strTCPHost = "127.0.0.1";
-            form->Connection.iTCPPort = sim->tcpPort();
-        }
+        useSimulatorLink(*form, *sim, GetParam());
         form->Connect();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
         // The units are locked once the first reading is in.
