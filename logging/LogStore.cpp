@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 
 // A cell is 64 bits: a finite double as it is, or a reference into the text table. Finite
@@ -30,6 +31,57 @@ std::optional<double> numberOf(quint64 bits)
         return std::nullopt;
     return std::bit_cast<double>(bits);
 }
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The number of a text written as the general number text writes numbers from 0.00001 to below
+// 10^15: an optional "-", integer digits without a leading zero (or one 0), decimals that do not
+// end in 0, at most 15 significant digits. Such a text reads back as itself: a double holds 15
+// significant decimal digits exactly, so checking it needs no formatting.
+std::optional<double> fixedNumberText(QStringView text)
+{
+    constexpr qsizetype MaxDigits = 15;
+    char chars[32];
+    if (text.size() >= qsizetype(sizeof chars))
+        return std::nullopt;
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && text[intStart] == u'0'))
+        return std::nullopt;
+    qsizetype significant = text[intStart] == u'0' ? 0 : intDigits;
+    if (i < text.size()) {
+        if (text[i] != u'.')
+            return std::nullopt;
+        const qsizetype fracStart = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i != text.size() || i == fracStart || text[i - 1] == u'0')
+            return std::nullopt;
+        qsizetype fracFirst = fracStart;
+        if (significant == 0) {
+            while (text[fracFirst] == u'0')
+                ++fracFirst;
+            if (fracFirst - fracStart > 4) // below 0.00001: written with an exponent
+                return std::nullopt;
+        }
+        significant += i - fracFirst;
+    } else if (significant == 0 && intStart == 1) {
+        return std::nullopt; // "-0": zero is written "0"
+    }
+    if (significant > MaxDigits)
+        return std::nullopt;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        chars[k] = char(text[k].unicode());
+    double value = 0;
+    std::from_chars(chars, chars + text.size(), value);
+    return value;
+}
 } // namespace
 
 LogCell LogCell::number(double value)
@@ -51,9 +103,14 @@ LogCell LogCell::text(const QString &text)
 
 LogCell LogCell::fromText(const QString &text)
 {
-    const std::optional<double> value = numberFromText(text);
-    if (value && generalNumberText(*value) == text)
+    if (const std::optional<double> value = fixedNumberText(text))
         return number(*value);
+    // Only the exponent form is left to check the slow way.
+    if (text.contains(u'E')) {
+        const std::optional<double> value = numberFromText(text);
+        if (value && generalNumberText(*value) == text)
+            return number(*value);
+    }
     return LogCell::text(text);
 }
 

@@ -55,6 +55,42 @@ TEST_P(LogStoreCells, ReadBackExactly)
     }
 }
 
+TEST(LogStore, TextsAreNumbersExactlyWhenTheyAreTheGeneralNumberText)
+{
+    // The definition: a text is kept as a number when it is the general number text of its value.
+    const auto canonical = [](const QString &text) {
+        const std::optional<double> value = numberFromText(text);
+        return value && generalNumberText(*value) == text;
+    };
+    std::mt19937_64 random(472);
+    std::uniform_int_distribution<int> digitCount(1, 17), exponent(-9, 17), digit(0, 9);
+    QStringList texts = {"0", "-0", "0.0", "00", "01", "1.", ".5", "-.5", "+1", "1e3", "1E3", "1E-6", "1.5E-7", "0.00001",
+                         "0.000012", "0.000001", "999999999999999", "1000000000000000", "1E15", "123456789012345.6",
+                         "12345678901234.5", "-0.00001", "0.10", "1,5", " 1", "1 ", "--", "", "NAN", "INF", "-INF"};
+    for (int i = 0; i < 20000; ++i) {
+        // Random decimals of every shape around the fixed-notation limits.
+        QString digits;
+        for (int d = digitCount(random); d > 0; --d)
+            digits += QChar(u'0' + digit(random));
+        const int point = exponent(random);
+        QString text = point <= 0 ? "0." + QString(-point, u'0') + digits
+                     : point >= digits.size() ? digits + QString(point - digits.size(), u'0')
+                                              : digits.left(point) + "." + digits.mid(point);
+        if (random() % 3 == 0)
+            text.prepend(u'-');
+        texts << text;
+        const double value = std::ldexp(double(random() >> 11), int(random() % 120) - 90) * (random() % 2 ? 1 : -1);
+        texts << generalNumberText(value);
+    }
+    for (const QString &text : texts) {
+        const LogCell cell = LogCell::fromText(text);
+        ASSERT_EQ(cell.isNumber(), canonical(text)) << text.toStdString();
+        if (cell.isNumber()) {
+            ASSERT_EQ(generalNumberText(cell.value()), text);
+        }
+    }
+}
+
 TEST(LogStore, HeadersCountersAndClear)
 {
     LogStore store;
