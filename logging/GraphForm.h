@@ -67,6 +67,7 @@ private:
     void legendItemClicked(QCPAbstractLegendItem *item);
     void appendRows(const LogStore &store, qsizetype from, qsizetype to);
     std::optional<AxisSpan> dataBounds(const QCPAxis *axis) const;
+    double marginOf(const QCPAxis *axis) const;
     bool fitAutomaticAxes();
     void setAutomatic(const QCPAxis *axis, bool automatic);
     void requestReplot();
