@@ -13,6 +13,7 @@
 #include "common/StatusText.h"
 #include "logging/GraphForm.h"
 #include "logging/LoggerForm.h"
+#include "logging/LogStatisticsForm.h"
 #include "logging/LoggerSettingsForm.h"
 #include "logging/WindowPlacement.h"
 #include "settings/ConnectHint.h"
@@ -32,6 +33,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -184,6 +186,7 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     buildPanel();
     buildMenus();
     connectKeys();
+    buildLogging();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     UpdateTimer = new QTimer(this);
@@ -415,6 +418,7 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
         connect(LoggerForm, &TLoggerForm::closed, this, [this] { LoggingShowLogMenu->setChecked(false); });
     if (GraphForm)
         connect(GraphForm, &TGraphForm::closed, this, [this] { LoggingShowGraphMenu->setChecked(false); });
+    attachLogWindows();
 }
 
 void TControlForm::setLabelText(QLabel *label, const QString &text)
@@ -524,7 +528,8 @@ PanelShape *TControlForm::key(PanelKey k) const
 void TControlForm::RefreshPanelKeys()
 {
     const PanelKeysView view = panelKeysView(
-        {ConnectionState == Connected, LoggingRunning, ShiftActive, SecondaryMode, HoldActive, MainFunction, LogCount});
+        {ConnectionState == Connected, LoggingRunning, ShiftActive, SecondaryMode, HoldActive, MainFunction,
+         int(std::min<qsizetype>(Logging.Log.LogCount(), std::numeric_limits<int>::max()))});
     HoldActive = view.holdActive;
     applyPanelKeys(view);
 }
@@ -587,7 +592,7 @@ void TControlForm::ExitMenuClick()
 void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
 {
     const auto askUnsaved = [this, mayClose] {
-        if (LogCount > 0 && !LogSaved)
+        if (Logging.Log.LogCount() > 0 && !Logging.Log.LogSaved)
             MessageBox::warning(this,
                                 QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that has been collected. Are you sure you want to exit?"),
                                 QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
@@ -629,33 +634,12 @@ void TControlForm::closeEvent(QCloseEvent *event)
     });
 }
 
-void TControlForm::LoggerShowLogActionExecute()
-{
-    if (!LoggerForm)
-        return;
-    LoggerForm->setVisible(!LoggerForm->isVisible());
-    LoggingShowLogMenu->setChecked(LoggerForm->isVisible());
-}
-
 void TControlForm::LoggerShowGraphActionExecute()
 {
     if (!GraphForm)
         return;
     GraphForm->setVisible(!GraphForm->isVisible());
     LoggingShowGraphMenu->setChecked(GraphForm->isVisible());
-}
-
-void TControlForm::ShowListButtonDblClick()
-{
-    if (!LoggerForm)
-        return;
-    LoggerLeft = x() + width();
-    LoggerTop = y();
-    LoggerHeight = height();
-    LoggerWidth = 440;
-    applyWindowPlace(LoggerForm, loggerPlace());
-    LoggerForm->show();
-    LoggingShowLogMenu->setChecked(LoggerForm->isVisible());
 }
 
 void TControlForm::ShowGraphButtonDblClick()
@@ -681,7 +665,8 @@ void TControlForm::LoggingSaveGraphMenuClick()
         if (error.isEmpty())
             StatusMessage(QStringLiteral("Graph saved as ") + QDir::toNativeSeparators(fileName));
         else
-            MessageBox::error(this, QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + error);
+            MessageBox::error(this, QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + error,
+                              QMessageBox::Ok, {});
     });
 }
 
@@ -753,7 +738,11 @@ void TControlForm::startLinkThread()
     connect(thread, &UpdateThread::lampsChanged, this, &TControlForm::applyLamps);
     connect(thread, &UpdateThread::idnReceived, this, [this](const QString &idn) { strIDN = idn; });
     connect(thread, &UpdateThread::identified, this, &TControlForm::linkIdentified);
-    connect(thread, &UpdateThread::stateRequested, this, &TControlForm::SetConnectionState);
+    connect(thread, &UpdateThread::stateRequested, this, [this](int state) {
+        if (state == Disconnected)
+            resetPanel();
+        SetConnectionState(state);
+    });
     connect(thread, &UpdateThread::panelResetRequested, this, &TControlForm::resetPanel);
     connect(thread, &UpdateThread::linkClosed, this, &TControlForm::linkClosed);
     connect(thread, &QThread::finished, this, [this, thread] {
@@ -794,7 +783,7 @@ void TControlForm::Disconnect()
 void TControlForm::resetPanel()
 {
     HoldActive = false;
-    LoggingRunning = false;
+    Logging.EndRun();
     setShift(false);
     setSecondaryMode(false);
     CommandInFlight = false;

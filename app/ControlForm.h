@@ -7,6 +7,7 @@
 #include "display/ReadingParser.h"
 #include "display/ModePresentation.h"
 #include "display/PanelKeys.h"
+#include "logging/LogRun.h"
 #include "settings/SettingsDocument.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,9 @@ class TLoggerForm;
 class TLoggerSettingsForm;
 class TSettingsForm;
 class HandOver;
+class LogTableModel;
+class LogViewUpdater;
+class TLogStatisticsForm;
 class UpdateThread;
 
 struct ControlFormOptions {
@@ -81,9 +85,12 @@ public:
     WindowPlace loggerPlace() const { return {LoggerLeft, LoggerTop, LoggerWidth, LoggerHeight, false}; }
     WindowPlace graphPlace() const { return {GraphLeft, GraphTop, GraphWidth, GraphHeight, false}; }
 
+    // The data logger: the log, its counters and the run; LoggingRunning is its run flag.
+    LogRun Logging;
+
     // State, in declaration order.
     bool CommandInFlight = false;
-    bool LoggingRunning = false;
+    bool &LoggingRunning = Logging.LoggingRunning;
     bool SecondaryMode = false;
     int ConnectionState = Disconnected;
     ConnectionSettings Connection;
@@ -103,8 +110,6 @@ public:
     // Panel state.
     bool ShiftActive = false;
     bool HoldActive = false;
-    int LogCount = 0;
-    bool LogSaved = false;
     int MainFunction = 0;
     int SecondFunction = 0;
     bool Autoranging = false;
@@ -166,6 +171,21 @@ public:
     // Asks before losing a running or unsaved log; calls mayClose once the window may close.
     void FormCloseQuery(const std::function<void()> &mayClose);
     void FormClose();
+    // The logger.
+    void ClearLog();
+    void ResetGraph();
+    void SetLogging(bool run);
+    void RunStopButtonClick();
+    void ManLogButtonClick();
+    void LogSettingsActionExecute();
+    void LogStatisticsActionExecute();
+    // Shows the log table window, beside this window the first time when it has no place yet.
+    void ShowLogTable();
+    LogTableModel *LogModel = nullptr;
+    LogViewUpdater *LogUpdater = nullptr;
+    std::unique_ptr<TLogStatisticsForm> LogStatisticsForm;
+    QAction *LoggingStatisticsMenu = nullptr;
+
     void LoggerShowLogActionExecute();
     void LoggerShowGraphActionExecute();
     void ShowListButtonDblClick();
@@ -198,6 +218,11 @@ private:
     void resetPanel();
     void applyLamps();
     void applyConnectionSettings(const ConnectionSettings &settings);
+    void buildLogging();
+    void attachLogWindows();
+    void runLoggingStep(bool mainReplyTaken);
+    void toggleLogging();
+    void placeLoggerBesideMainWindow();
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;

@@ -122,6 +122,7 @@ void TControlForm::UpdateTimerTimer()
         if (LimitFactorText != QLatin1String("PC"))
             LimitFactorText = QStringLiteral("HW");
     }
+    runLoggingStep(taken.mainNew);
     UpdateTimer->setInterval(interval);
     lastTickWorkMs_ = work.elapsed();
 }

@@ -10,6 +10,10 @@ namespace MessageBox {
 
 void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
              std::function<void(QMessageBox::StandardButton)> answered);
+void question(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+              std::function<void(QMessageBox::StandardButton)> answered);
+void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+           std::function<void(QMessageBox::StandardButton)> answered);
 
 // An error report with an OK button.
 void error(QWidget *parent, const QString &text);

@@ -171,7 +171,8 @@ void TGraphForm::setAxisTitles(const QString &left, const QString &right)
 void TGraphForm::appendFromStore(const LogStore &store)
 {
     const qsizetype rows = store.rowCount();
-    if (rows < rowsSeen_) {
+    // Rows went away (a clear or a replacement): start over.
+    if (store.generation() != generationSeen_ || rows < rowsSeen_) {
         rebuildFromStore(store);
         return;
     }
@@ -204,6 +205,7 @@ void TGraphForm::rebuildFromStore(const LogStore &store)
     Series1->clearPoints();
     Series2->clearPoints();
     rowsSeen_ = 0;
+    generationSeen_ = store.generation();
     appendRows(store, 0, store.rowCount());
     fitAutomaticAxes();
     requestReplot();

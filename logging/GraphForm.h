@@ -75,5 +75,6 @@ private:
     std::array<QCPAxis *, 3> axes_{};     // time, left, right
     std::array<bool, 3> automatic_{true, true, true};
     qsizetype rowsSeen_ = 0;
+    quint64 generationSeen_ = 0;
     bool replotWhenShown_ = true;
 };

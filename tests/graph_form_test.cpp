@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,7 +22,8 @@ namespace {
 // One log row: time stamp, main and 2nd reading as the store holds them ("--" for no reading).
 void addRow(LogStore &store, const QString &time, const QString &main, const QString &second)
 {
-    store.appendRow({QString::number(store.rowCount() + 1), time, main, second});
+    store.appendRow({LogCell::number(double(store.rowCount() + 1)), LogCell::fromText(time), LogCell::fromText(main),
+                     LogCell::fromText(second)});
 }
 
 // Rows one second apart from `from`, main = a sine between -1 and 1, 2nd = 50.
@@ -159,16 +161,20 @@ TEST_F(GraphFormTest, AppendAddsOnlyNewRowsAndSkipsCellsThatAreNoNumber)
     EXPECT_EQ(form.Series2->data()->at(2)->value, 5);
 }
 
-TEST_F(GraphFormTest, RebuildRefillsFromTheWholeStore)
+TEST_F(GraphFormTest, RebuildAndAppendAfterAClearStartOverFromTheStore)
 {
-    addSeconds(store, 0, 10);
-    form.appendFromStore(store);
-    store.clear();
-    addSeconds(store, 100, 4);
-    form.rebuildFromStore(store);
-    EXPECT_EQ(form.Series1->pointCount(), 4);
-    EXPECT_EQ(form.Series1->keyAt(0), 100);
-    EXPECT_EQ(timeRange(), QCPRange(100, 103));
+    const std::function<void()> refills[] = {[this] { form.rebuildFromStore(store); }, [this] { form.appendFromStore(store); }};
+    for (const auto &refill : refills) {
+        addSeconds(store, 0, 10);
+        form.appendFromStore(store);
+        store.clear();
+        addSeconds(store, 100, 4);
+        refill();
+        EXPECT_EQ(form.Series1->pointCount(), 4);
+        EXPECT_EQ(form.Series1->keyAt(0), 100);
+        EXPECT_EQ(timeRange(), QCPRange(100, 103));
+        store.clear();
+    }
 }
 
 TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitles)
