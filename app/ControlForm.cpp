@@ -665,7 +665,8 @@ void TControlForm::LoggingSaveGraphMenuClick()
         if (error.isEmpty())
             StatusMessage(QStringLiteral("Graph saved as ") + QDir::toNativeSeparators(fileName));
         else
-            MessageBox::error(this, QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + error);
+            MessageBox::error(this, QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + error,
+                              QMessageBox::Ok, {});
     });
 }
 

@@ -1,11 +1,14 @@
 // The log graph's redraw: a full replot of the shown window with millions of points per series,
 // the whole log in view and zoomed into a tenth of it, beside QCustomPlot's own adaptive sampling
-// on the same points and an empty graph as the baseline.
+// on the same points and an empty graph as the baseline; and one batch of a running log
+// (25 rows: a second at 25 readings a second) taken from the log store and drawn.
 // Run it on a real (virtual) screen: xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb k472_graph_bench
 #include "logging/GraphForm.h"
 #include "logging/GraphPlot.h"
 #include "logging/LogSeries.h"
+#include "logging/LogStore.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -104,6 +107,36 @@ void BM_GraphReplotEmpty(benchmark::State &state)
     replotLoop(state, *form);
 }
 
+// A running log of `count` rows in the store and on the shown graph, which follows the data;
+// each iteration appends one batch to the store, feeds it to the graph and lets the redraw run.
+void BM_GraphAppendBatchWhileFollowing(benchmark::State &state)
+{
+    LogStore store;
+    qsizetype row = 0;
+    const auto append = [&](qsizetype rows) {
+        for (const qsizetype end = row + rows; row < end; ++row) {
+            const double t = row * 0.01;
+            store.appendRow({LogCell::number(double(row + 1)), LogCell::number(t), LogCell::number(std::sin(t * 0.05)),
+                             LogCell::number(50 + 0.001 * t)});
+        }
+    };
+    append(state.range(0));
+    auto form = shownGraph(0);
+    if (!form)
+        return state.SkipWithError("window not shown");
+    form->rebuildFromStore(store);
+    int replots = 0;
+    QObject::connect(form->Graph, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    for (auto _ : state) {
+        append(25);
+        form->appendFromStore(store);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    state.counters["points_per_series"] = double(state.range(0));
+    state.counters["replots_per_batch"] = double(replots) / double(state.iterations());
+}
+
 // Three runs each, reported as min, median and max.
 void threeRuns(benchmark::internal::Benchmark *b)
 {
@@ -118,3 +151,4 @@ BENCHMARK(BM_GraphReplotEmpty)->Arg(0)->Apply(threeRuns);
 BENCHMARK(BM_GraphReplotWholeLog)->Arg(1'000'000)->Arg(10'000'000)->Apply(threeRuns);
 BENCHMARK(BM_QCustomPlotGraphReplotWholeLog)->Arg(1'000'000)->Arg(10'000'000)->Apply(threeRuns);
 BENCHMARK(BM_GraphReplotTenthOfLog)->Arg(10'000'000)->Apply(threeRuns);
+BENCHMARK(BM_GraphAppendBatchWhileFollowing)->Arg(10'000'000)->Apply(threeRuns);

@@ -21,6 +21,8 @@ constexpr QRgb SecondColour = 0xFFED192D;
 const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
 // Each wheel notch narrows (forward) or widens (back) the view by this factor.
 constexpr double WheelZoomFactor = 0.85;
+// The value axes keep the line off the plot's top and bottom edges by this fraction of the data's span.
+constexpr double ValueMargin = 0.05;
 // Rows are read from the store in slices of this many, so a rebuild never holds a second copy of the log.
 constexpr qsizetype RowsPerSlice = 65536;
 
@@ -126,6 +128,11 @@ void TGraphForm::buildChart()
             [this](const QCPRange &range) { emit visibleRangeChanged(range.lower, range.upper); });
 }
 
+double TGraphForm::marginOf(const QCPAxis *axis) const
+{
+    return axis == Graph->xAxis ? 0 : ValueMargin;
+}
+
 bool TGraphForm::isAutomatic(const QCPAxis *axis) const
 {
     for (std::size_t i = 0; i < axes_.size(); ++i)
@@ -164,7 +171,8 @@ void TGraphForm::setAxisTitles(const QString &left, const QString &right)
 void TGraphForm::appendFromStore(const LogStore &store)
 {
     const qsizetype rows = store.rowCount();
-    if (rows < rowsSeen_) {
+    // Rows went away (a clear or a replacement): start over.
+    if (store.generation() != generationSeen_ || rows < rowsSeen_) {
         rebuildFromStore(store);
         return;
     }
@@ -197,6 +205,7 @@ void TGraphForm::rebuildFromStore(const LogStore &store)
     Series1->clearPoints();
     Series2->clearPoints();
     rowsSeen_ = 0;
+    generationSeen_ = store.generation();
     appendRows(store, 0, store.rowCount());
     fitAutomaticAxes();
     requestReplot();
@@ -249,7 +258,7 @@ bool TGraphForm::fitAutomaticAxes()
         const std::optional<AxisSpan> bounds = automatic_[i] ? dataBounds(axes_[i]) : std::nullopt;
         if (!bounds)
             continue;
-        const QCPRange fitted = toRange(fittedRange(*bounds));
+        const QCPRange fitted = toRange(fittedRange(*bounds, marginOf(axes_[i])));
         if (axes_[i]->range() != fitted) {
             axes_[i]->setRange(fitted);
             changed = true;
@@ -345,7 +354,8 @@ void TGraphForm::GraphScroll()
         const std::optional<AxisSpan> bounds = dataBounds(axes_[i]);
         if (!bounds)
             continue;
-        const AxisSpan allowed = automatic_[i] ? fittedRange(*bounds) : keepInsideBounds(toSpan(axes_[i]->range()), fittedRange(*bounds));
+        const AxisSpan fitted = fittedRange(*bounds, marginOf(axes_[i]));
+        const AxisSpan allowed = automatic_[i] ? fitted : keepInsideBounds(toSpan(axes_[i]->range()), fitted);
         axes_[i]->setRange(toRange(allowed));
     }
     UpdatePointMarks();

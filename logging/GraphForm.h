@@ -67,6 +67,7 @@ private:
     void legendItemClicked(QCPAbstractLegendItem *item);
     void appendRows(const LogStore &store, qsizetype from, qsizetype to);
     std::optional<AxisSpan> dataBounds(const QCPAxis *axis) const;
+    double marginOf(const QCPAxis *axis) const;
     bool fitAutomaticAxes();
     void setAutomatic(const QCPAxis *axis, bool automatic);
     void requestReplot();
@@ -74,5 +75,6 @@ private:
     std::array<QCPAxis *, 3> axes_{};     // time, left, right
     std::array<bool, 3> automatic_{true, true, true};
     qsizetype rowsSeen_ = 0;
+    quint64 generationSeen_ = 0;
     bool replotWhenShown_ = true;
 };

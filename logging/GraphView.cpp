@@ -38,10 +38,10 @@ AxisSpan keepInsideBounds(AxisSpan view, AxisSpan data)
     return {view.lower + shift, view.upper + shift};
 }
 
-AxisSpan fittedRange(AxisSpan data)
+AxisSpan fittedRange(AxisSpan data, double margin)
 {
     if (data.upper > data.lower)
-        return data;
+        return {data.lower - data.size() * margin, data.upper + data.size() * margin};
     const double pad = data.lower != 0 ? std::abs(data.lower) * 0.05 : 1.0;
     return {data.lower - pad, data.upper + pad};
 }

@@ -27,9 +27,9 @@ ZoomDrag classifyZoomDrag(QPoint start, QPoint end);
 // a wider one keeps all of the data in it.
 AxisSpan keepInsideBounds(AxisSpan view, AxisSpan data);
 
-// The range of an automatically scaled axis showing data from lower to upper: exactly the data,
-// widened around a single value so the axis keeps a size.
-AxisSpan fittedRange(AxisSpan data);
+// The range of an automatically scaled axis showing data from lower to upper: the data with
+// `margin` (a fraction of its size) on each side, widened around a single value so the axis keeps a size.
+AxisSpan fittedRange(AxisSpan data, double margin = 0);
 
 // Whether a line through the times from..to crosses the view.
 bool touchesView(AxisSpan times, AxisSpan view);

@@ -9,6 +9,30 @@ namespace {
 
 constexpr int MarkArrowPixels = 8;
 
+using PointIt = QCPGraphDataContainer::const_iterator;
+
+// The first point from `from` on whose time is not before `time`, searched outward from
+// from + expected (columns of a steady log hold about the same number of points), so the search
+// touches memory near the answer instead of bisecting the whole log.
+PointIt firstPointFrom(PointIt from, PointIt end, double time, qsizetype expected)
+{
+    const auto before = [time](const QCPGraphData &p, double) { return p.key < time; };
+    PointIt guess = from + std::min<qsizetype>(std::max<qsizetype>(expected, 1), end - from);
+    qsizetype step = 1;
+    if (guess != end && guess->key < time) {
+        while (step < end - guess && (guess + step)->key < time) {
+            guess += step;
+            step *= 2;
+        }
+        return std::lower_bound(guess + 1, guess + std::min(step, end - guess), time, before);
+    }
+    while (step < guess - from && (guess - step)->key >= time) {
+        guess -= step;
+        step *= 2;
+    }
+    return std::lower_bound(guess - std::min(step, guess - from), guess, time, before);
+}
+
 bool inTimeOrder(const QVector<QCPGraphData> &points)
 {
     return std::is_sorted(points.cbegin(), points.cend(), qcpLessThanSortKey<QCPGraphData>);
@@ -117,12 +141,14 @@ void LogSeries::getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPG
     lineData->clear();
     lineData->reserve(4 * (int(pixelSpan) + 2));
     const double origin = begin->key;
+    qsizetype perColumn = 1;
     for (auto it = begin; it != end;) {
         const double column = std::floor((it->key - origin) / keysPerPixel);
         const double columnEnd = origin + (column + 1) * keysPerPixel;
-        auto next = std::lower_bound(it, end, columnEnd, [](const QCPGraphData &p, double key) { return p.key < key; });
+        auto next = firstPointFrom(it, end, columnEnd, perColumn);
         if (next == it)
             ++next;
+        perColumn = next - it;
         if (next - it <= 4) {
             for (; it != next; ++it)
                 lineData->append(*it);

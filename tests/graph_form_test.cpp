@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -160,16 +161,20 @@ TEST_F(GraphFormTest, AppendAddsOnlyNewRowsAndSkipsCellsThatAreNoNumber)
     EXPECT_EQ(form.Series2->data()->at(2)->value, 5);
 }
 
-TEST_F(GraphFormTest, RebuildRefillsFromTheWholeStore)
+TEST_F(GraphFormTest, RebuildAndAppendAfterAClearStartOverFromTheStore)
 {
-    addSeconds(store, 0, 10);
-    form.appendFromStore(store);
-    store.clear();
-    addSeconds(store, 100, 4);
-    form.rebuildFromStore(store);
-    EXPECT_EQ(form.Series1->pointCount(), 4);
-    EXPECT_EQ(form.Series1->keyAt(0), 100);
-    EXPECT_EQ(timeRange(), QCPRange(100, 103));
+    const std::function<void()> refills[] = {[this] { form.rebuildFromStore(store); }, [this] { form.appendFromStore(store); }};
+    for (const auto &refill : refills) {
+        addSeconds(store, 0, 10);
+        form.appendFromStore(store);
+        store.clear();
+        addSeconds(store, 100, 4);
+        refill();
+        EXPECT_EQ(form.Series1->pointCount(), 4);
+        EXPECT_EQ(form.Series1->keyAt(0), 100);
+        EXPECT_EQ(timeRange(), QCPRange(100, 103));
+        store.clear();
+    }
 }
 
 TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitles)

@@ -147,6 +147,7 @@ TEST(GraphView, FittedRangeIsTheDataAndWidensASingleValue)
     EXPECT_EQ(fittedRange({2, 5}), (AxisSpan{2, 5}));
     EXPECT_EQ(fittedRange({10, 10}), (AxisSpan{9.5, 10.5}));
     EXPECT_EQ(fittedRange({0, 0}), (AxisSpan{-1, 1}));
+    EXPECT_EQ(fittedRange({2, 6}, 0.25), (AxisSpan{1, 7}));
 }
 
 TEST(GraphView, NewTimesTouchTheViewWhenTheirLineCrossesIt)
