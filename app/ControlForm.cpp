@@ -5,6 +5,7 @@
 #include "acquisition/UpdateThread.h"
 
 #include "app/ConnectionIndicator.h"
+#include "app/FileDialog.h"
 #include "app/MessageBox.h"
 #include "app/PanelLayout.h"
 #include "app/PanelShape.h"
@@ -13,6 +14,7 @@
 #include "common/StatusText.h"
 #include "logging/GraphForm.h"
 #include "logging/LoggerForm.h"
+#include "logging/LogStatisticsForm.h"
 #include "logging/LoggerSettingsForm.h"
 #include "logging/WindowPlacement.h"
 #include "settings/ConnectHint.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -29,6 +32,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -51,6 +55,7 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     buildPanel();
     buildMenus();
     connectKeys();
+    buildLogging();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     UpdateTimer = new QTimer(this);
@@ -111,6 +116,7 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
         connect(LoggerForm, &TLoggerForm::closed, this, [this] { LoggingShowLogMenu->setChecked(false); });
     if (GraphForm)
         connect(GraphForm, &TGraphForm::closed, this, [this] { LoggingShowGraphMenu->setChecked(false); });
+    attachLogWindows();
 }
 
 void TControlForm::setLabelText(QLabel *label, const QString &text)
@@ -226,7 +232,8 @@ PanelShape *TControlForm::key(PanelKey k) const
 void TControlForm::RefreshPanelKeys()
 {
     const PanelKeysView view = panelKeysView(
-        {ConnectionState == Connected, LoggingRunning, ShiftActive, SecondaryMode, HoldActive, MainFunction, LogCount});
+        {ConnectionState == Connected, LoggingRunning, ShiftActive, SecondaryMode, HoldActive, MainFunction,
+         int(std::min<qsizetype>(Logging.Log.LogCount(), std::numeric_limits<int>::max()))});
     HoldActive = view.holdActive;
     applyPanelKeys(view);
 }
@@ -306,7 +313,7 @@ void TControlForm::ExitMenuClick()
 void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
 {
     const auto askUnsaved = [this, mayClose] {
-        if (LogCount > 0 && !LogSaved)
+        if (Logging.Log.LogCount() > 0 && !Logging.Log.LogSaved)
             MessageBox::warning(this,
                                 QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that has been collected. Are you sure you want to exit?"),
                                 QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
@@ -361,33 +368,12 @@ void TControlForm::closeEvent(QCloseEvent *event)
     });
 }
 
-void TControlForm::LoggerShowLogActionExecute()
-{
-    if (!LoggerForm)
-        return;
-    LoggerForm->setVisible(!LoggerForm->isVisible());
-    LoggingShowLogMenu->setChecked(LoggerForm->isVisible());
-}
-
 void TControlForm::LoggerShowGraphActionExecute()
 {
     if (!GraphForm)
         return;
     GraphForm->setVisible(!GraphForm->isVisible());
     LoggingShowGraphMenu->setChecked(GraphForm->isVisible());
-}
-
-void TControlForm::ShowListButtonDblClick()
-{
-    if (!LoggerForm)
-        return;
-    LoggerLeft = x() + width();
-    LoggerTop = y();
-    LoggerHeight = height();
-    LoggerWidth = 440;
-    applyWindowPlace(LoggerForm, loggerPlace());
-    LoggerForm->show();
-    LoggingShowLogMenu->setChecked(LoggerForm->isVisible());
 }
 
 void TControlForm::ShowGraphButtonDblClick()
@@ -401,6 +387,21 @@ void TControlForm::ShowGraphButtonDblClick()
     applyWindowPlace(GraphForm, graphPlace());
     GraphForm->show();
     LoggingShowGraphMenu->setChecked(GraphForm->isVisible());
+}
+
+void TControlForm::LoggingSaveGraphMenuClick()
+{
+    if (!GraphForm)
+        return;
+    FileDialog::getSaveFileName(this, QStringLiteral("Save graph as image"), QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"),
+                                [this](const QString &fileName) {
+        const QString error = GraphForm->saveImage(fileName);
+        if (error.isEmpty())
+            StatusMessage(QStringLiteral("Graph saved as ") + QDir::toNativeSeparators(fileName));
+        else
+            MessageBox::error(this, QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + error,
+                              QMessageBox::Ok, {});
+    });
 }
 
 void TControlForm::PowerButtonClick()
@@ -513,7 +514,8 @@ void TControlForm::Disconnect()
 void TControlForm::resetPanel()
 {
     HoldActive = false;
-    LoggingRunning = false;
+    Logging.EndRun();
+    Link->loggingRunning = false;
     ShiftActive = false;
     ShiftButton->setFill(PanelColors::ShiftOff);
     SecondaryMode = false;

@@ -9,6 +9,7 @@
 #include "display/ReadingParser.h"
 #include "display/ModePresentation.h"
 #include "display/PanelKeys.h"
+#include "logging/LogRun.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsStore.h"
 
@@ -30,6 +31,9 @@ class TLoggerForm;
 class TLoggerSettingsForm;
 class TSettingsForm;
 class LampLatch;
+class LogTableModel;
+class LogViewUpdater;
+class TLogStatisticsForm;
 class UpdateThread;
 
 struct ControlFormOptions {
@@ -86,9 +90,12 @@ public:
 
     // What passes to and from the link thread; it outlives every connection.
     std::shared_ptr<HandOver> Link;
+    // The data logger: the log, its counters and the run. Its run flag is published to the
+    // hand-over wherever it changes, for the poll loop.
+    LogRun Logging;
 
     // State, in declaration order. The flags the poll loop reads live in the hand-over.
-    SharedFlag &LoggingRunning = Link->loggingRunning;
+    bool &LoggingRunning = Logging.LoggingRunning;
     SharedFlag &SecondaryMode = Link->secondaryMode;
     int ConnectionState = Disconnected;
     ConnectionSettings Connection;
@@ -105,8 +112,6 @@ public:
     // Panel state.
     bool ShiftActive = false;
     bool HoldActive = false;
-    int LogCount = 0;
-    bool LogSaved = false;
     int MainFunction = 0;
     int SecondFunction = 0;
     bool Autoranging = false;
@@ -146,7 +151,8 @@ public:
     QMenu *FileMenu = nullptr, *ConnectionMenu = nullptr, *LoggingMenu = nullptr;
     QAction *ExportAllMenu = nullptr, *ExportSelMenu = nullptr, *ImportMenu = nullptr, *DownloadLogMenu = nullptr,
             *ExitMenu = nullptr, *SettingsMenu = nullptr, *ConnectMenu = nullptr, *DisconnectMenu = nullptr,
-            *LoggingSettingsMenu = nullptr, *LoggingShowLogMenu = nullptr, *LoggingShowGraphMenu = nullptr;
+            *LoggingSettingsMenu = nullptr, *LoggingShowLogMenu = nullptr, *LoggingShowGraphMenu = nullptr,
+            *LoggingSaveGraphMenu = nullptr;
 
     TSettingsForm *SettingsForm = nullptr;
     TLoggerForm *LoggerForm = nullptr;
@@ -162,10 +168,26 @@ public:
     void FormClose();
     // Writes the settings as the close is allowed; a failure asks whether to exit anyway.
     void saveSettingsBeforeClose(const std::function<void()> &mayClose);
+    // The logger.
+    void ClearLog();
+    void ResetGraph();
+    void SetLogging(bool run);
+    void RunStopButtonClick();
+    void ManLogButtonClick();
+    void LogSettingsActionExecute();
+    void LogStatisticsActionExecute();
+    // Shows the log table window, beside this window the first time when it has no place yet.
+    void ShowLogTable();
+    LogTableModel *LogModel = nullptr;
+    LogViewUpdater *LogUpdater = nullptr;
+    std::unique_ptr<TLogStatisticsForm> LogStatisticsForm;
+    QAction *LoggingStatisticsMenu = nullptr;
+
     void LoggerShowLogActionExecute();
     void LoggerShowGraphActionExecute();
     void ShowListButtonDblClick();
     void ShowGraphButtonDblClick();
+    void LoggingSaveGraphMenuClick();
 
 protected:
     bool event(QEvent *event) override;
@@ -195,6 +217,11 @@ private:
     void resetPanel();
     void applyLamps();
     void applyConnectionSettings(const ConnectionSettings &settings);
+    void buildLogging();
+    void attachLogWindows();
+    void runLoggingStep(bool mainReplyTaken);
+    void toggleLogging();
+    void placeLoggerBesideMainWindow();
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;

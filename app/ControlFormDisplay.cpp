@@ -48,8 +48,9 @@ void TControlForm::UpdateTimerTimer()
     // The download of the meter's log takes tick.answer to "LOG?" here.
     if (tick.newMainReply())
         showReplies(tick.replies);
-    // The logging step goes here: at most one record per tick, only when tick.newMainReply(),
-    // also while Hold keeps the labels.
+    // The logging step: at most one record per tick, only with a new main reply, also while Hold
+    // keeps the labels.
+    runLoggingStep(tick.newMainReply());
 }
 
 void TControlForm::showReplies(const TakenReplies &replies)

@@ -5,24 +5,46 @@
 namespace {
 QList<QMessageBox::StandardButton> nextAnswers;
 QStringList asked;
+
+void ask(QMessageBox::Icon icon, const QString &caption, QWidget *parent, const QString &text,
+         QMessageBox::StandardButtons buttons, std::function<void(QMessageBox::StandardButton)> answered)
+{
+    asked << text;
+    if (!nextAnswers.isEmpty()) {
+        if (answered)
+            answered(nextAnswers.takeFirst());
+        else
+            nextAnswers.removeFirst();
+        return;
+    }
+    auto *box = new QMessageBox(icon, caption, text, buttons, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        if (answered)
+            answered(box->standardButton(box->clickedButton()));
+    });
+    box->open();
 }
+} // namespace
 
 namespace MessageBox {
 
 void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
              std::function<void(QMessageBox::StandardButton)> answered)
 {
-    asked << text;
-    if (!nextAnswers.isEmpty()) {
-        answered(nextAnswers.takeFirst());
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, buttons, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
-        answered(box->standardButton(box->clickedButton()));
-    });
-    box->open();
+    ask(QMessageBox::Warning, QStringLiteral("Warning"), parent, text, buttons, std::move(answered));
+}
+
+void question(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+              std::function<void(QMessageBox::StandardButton)> answered)
+{
+    ask(QMessageBox::Question, QStringLiteral("Confirm"), parent, text, buttons, std::move(answered));
+}
+
+void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+           std::function<void(QMessageBox::StandardButton)> answered)
+{
+    ask(QMessageBox::Critical, QStringLiteral("Error"), parent, text, buttons, std::move(answered));
 }
 
 void setNextAnswer(QMessageBox::StandardButton answer)

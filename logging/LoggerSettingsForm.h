@@ -2,9 +2,36 @@
 
 #include <QDialog>
 
-// The logging interval dialog.
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The logging interval dialog, in seconds. Not modal; opened again it comes to the front.
 class TLoggerSettingsForm : public QDialog {
     Q_OBJECT
 public:
     TLoggerSettingsForm();
+
+    // Shows the interval in force at the given place.
+    void present(int intervalMs, const QPoint &at);
+
+    QLabel *LoggerIntervalLabel;
+    QLineEdit *LoggerIntervalEdit;
+    QLabel *LoggerIntervalUnitLabel;
+    QPushButton *OKButton;
+    QPushButton *CancelButton;
+
+signals:
+    // A valid OK: the new interval in whole milliseconds.
+    void intervalChosen(int intervalMs);
+    // A refused OK: the message to show; the dialog stays open.
+    void entryRejected(const QString &message);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void OKButtonClick();
+
+    int intervalMs_ = 0;
 };

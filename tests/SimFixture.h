@@ -25,3 +25,16 @@ inline std::unique_ptr<TControlForm> makeControlForm(const QTemporaryDir &dir)
 {
     return std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
 }
+
+// Points the window at the simulator: its pseudo-terminal (serial) or its loopback TCP port.
+inline void useSimulatorLink(TControlForm &form, const Simulator &sim, bool serial)
+{
+    if (serial) {
+        form.Connection.ConnectionKind = Serial;
+        form.Connection.strCOMPort = sim.ptyPath();
+    } else {
+        form.Connection.ConnectionKind = Network;
+        form.Connection.strTCPHost = "127.0.0.1";
+        form.Connection.iTCPPort = sim.tcpPort();
+    }
+}

@@ -205,7 +205,8 @@ TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
     auto form = makeForm();
     form->show();
     form->LoggingRunning = true;
-    form->LogCount = 3;
+    for (int i = 0; i < 3; ++i)
+        form->Logging.AppendReading(true, 1.5, false, 0);
 
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     EXPECT_FALSE(form->close());
@@ -252,8 +253,9 @@ TEST_F(ControlFormTest, ExitWithoutALogToLoseAsksNothing)
 {
     auto form = makeForm();
     form->show();
-    form->LogCount = 3;
-    form->LogSaved = true; // exported, or imported and not added to
+    for (int i = 0; i < 3; ++i)
+        form->Logging.AppendReading(true, 1.5, false, 0);
+    form->Logging.Log.LogSaved = true; // exported, or imported and not added to
     form->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());

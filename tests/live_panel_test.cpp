@@ -26,14 +26,7 @@ protected:
         ASSERT_TRUE(sim);
         sim->meter().setSecondSource(ReadingSource::steady(0.5));
         form = makeControlForm(dir);
-        if (GetParam()) {
-            form->Connection.ConnectionKind = Serial;
-            form->Connection.strCOMPort = sim->ptyPath();
-        } else {
-            form->Connection.ConnectionKind = Network;
-            form->Connection.strTCPHost = "127.0.0.1";
-            form->Connection.iTCPPort = sim->tcpPort();
-        }
+        useSimulatorLink(*form, *sim, GetParam());
         form->Connect();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
     }

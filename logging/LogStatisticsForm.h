@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <utility>
+
+class LogStore;
+class QGridLayout;
+class QLabel;
+
+// Statistics of the log, live: the whole log, and the time range the graph shows. Updates a few
+// times a second while shown, and only when the log or the range changed.
+class TLogStatisticsForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLogStatisticsForm(const LogStore &store);
+
+    static constexpr int RefreshMs = 250;
+    static constexpr int LineCount = 4; // whole log: main, 2nd; graph view: main, 2nd
+
+    // The time range in view in the graph, seconds.
+    void setVisibleRange(double lower, double upper);
+    // Recomputes now.
+    void refresh();
+    // The text shown in a line (0 to LineCount - 1) and column (see StatisticsHeadings).
+    QString text(int line, int column) const;
+    QString viewCaption() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void refreshIfChanged();
+
+    const LogStore &store_;
+    QGridLayout *grid_;
+    QLabel *viewCaption_;
+    QTimer timer_;
+    std::optional<std::pair<double, double>> range_;
+    // What the figures were computed from.
+    qsizetype rows_ = -1;
+    quint64 generation_ = 0;
+    QString units_[2];
+    std::optional<std::pair<double, double>> shownRange_;
+};

@@ -1,0 +1,349 @@
+#include "logging/LogStore.h"
+
+#include "common/NumberText.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+// A cell is 64 bits: a finite double as it is, or a reference into the text table. Finite
+// doubles never have all exponent bits set, so those patterns carry the text's index.
+namespace {
+constexpr quint64 ExponentBits = 0x7FF0'0000'0000'0000ull;
+constexpr quint64 IndexBits = 0x000F'FFFF'FFFF'FFFFull;
+constexpr quint64 EmptyText = 0; // index of ""
+constexpr quint64 DashesText = 1; // index of "--"
+// A function, not a global: cells are made during other files' static initialisation too.
+QString dashesText()
+{
+    return QStringLiteral("--");
+}
+
+bool isTextCell(quint64 bits)
+{
+    return (bits & ExponentBits) == ExponentBits;
+}
+
+std::optional<double> numberOf(quint64 bits)
+{
+    if (isTextCell(bits))
+        return std::nullopt;
+    return std::bit_cast<double>(bits);
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The number of a text written as the general number text writes numbers from 0.00001 to below
+// 10^15: an optional "-", integer digits without a leading zero (or one 0), decimals that do not
+// end in 0, at most 15 significant digits. Such a text reads back as itself: a double holds 15
+// significant decimal digits exactly, so checking it needs no formatting.
+std::optional<double> fixedNumberText(QStringView text)
+{
+    constexpr qsizetype MaxDigits = 15;
+    char chars[32];
+    if (text.size() >= qsizetype(sizeof chars))
+        return std::nullopt;
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && text[intStart] == u'0'))
+        return std::nullopt;
+    qsizetype significant = text[intStart] == u'0' ? 0 : intDigits;
+    if (i < text.size()) {
+        if (text[i] != u'.')
+            return std::nullopt;
+        const qsizetype fracStart = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i != text.size() || i == fracStart || text[i - 1] == u'0')
+            return std::nullopt;
+        qsizetype fracFirst = fracStart;
+        if (significant == 0) {
+            while (text[fracFirst] == u'0')
+                ++fracFirst;
+            if (fracFirst - fracStart > 4) // below 0.00001: written with an exponent
+                return std::nullopt;
+        }
+        significant += i - fracFirst;
+    } else if (significant == 0 && intStart == 1) {
+        return std::nullopt; // "-0": zero is written "0"
+    }
+    if (significant > MaxDigits)
+        return std::nullopt;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        chars[k] = char(text[k].unicode());
+    double value = 0;
+    std::from_chars(chars, chars + text.size(), value);
+    return value;
+}
+} // namespace
+
+LogCell LogCell::number(double value)
+{
+    if (!std::isfinite(value))
+        return text(generalNumberText(value));
+    LogCell cell;
+    cell.isNumber_ = true;
+    cell.value_ = value;
+    return cell;
+}
+
+LogCell LogCell::text(const QString &text)
+{
+    LogCell cell;
+    cell.text_ = text;
+    return cell;
+}
+
+LogCell LogCell::fromText(const QString &text)
+{
+    if (const std::optional<double> value = fixedNumberText(text))
+        return number(*value);
+    // Only the exponent form is left to check the slow way.
+    if (text.contains(u'E')) {
+        const std::optional<double> value = numberFromText(text);
+        if (value && generalNumberText(*value) == text)
+            return number(*value);
+    }
+    return LogCell::text(text);
+}
+
+LogCell LogCell::dashes()
+{
+    return text(dashesText());
+}
+
+void LogSummary::add(double time, double value)
+{
+    ++count;
+    if (count == 1) {
+        mean = min = max = value;
+        m2 = 0;
+        firstTime = lastTime = time;
+        return;
+    }
+    const double delta = value - mean;
+    mean += delta / double(count);
+    m2 += delta * (value - mean);
+    min = std::min(min, value);
+    max = std::max(max, value);
+    firstTime = std::min(firstTime, time);
+    lastTime = std::max(lastTime, time);
+}
+
+void LogSummary::merge(const LogSummary &other)
+{
+    if (other.count == 0)
+        return;
+    if (count == 0) {
+        *this = other;
+        return;
+    }
+    const double n = double(count + other.count);
+    const double delta = other.mean - mean;
+    mean += delta * double(other.count) / n;
+    m2 += other.m2 + delta * delta * double(count) * double(other.count) / n;
+    count += other.count;
+    min = std::min(min, other.min);
+    max = std::max(max, other.max);
+    firstTime = std::min(firstTime, other.firstTime);
+    lastTime = std::max(lastTime, other.lastTime);
+}
+
+std::optional<double> LogSummary::standardDeviation() const
+{
+    if (count < 2)
+        return std::nullopt;
+    return std::sqrt(std::max(0.0, m2) / double(count - 1));
+}
+
+struct LogStore::Chunk {
+    std::array<quint64, ChunkRows> cells[ColumnCount];
+};
+
+LogStore::LogStore()
+    : texts_{QString(), dashesText()}
+{
+    textIndex_.insert(QString(), EmptyText);
+    textIndex_.insert(dashesText(), DashesText);
+}
+
+LogStore::~LogStore() = default;
+LogStore::LogStore(LogStore &&other) noexcept = default;
+LogStore &LogStore::operator=(LogStore &&other) noexcept = default;
+
+quint64 LogStore::cellBits(qsizetype row, int column) const
+{
+    return chunks_[std::size_t(row >> ChunkShift)]->cells[column][std::size_t(row & (ChunkRows - 1))];
+}
+
+quint64 LogStore::encode(const LogCell &cell)
+{
+    if (cell.isNumber())
+        return std::bit_cast<quint64>(cell.value());
+    const auto found = textIndex_.constFind(cell.textValue());
+    if (found != textIndex_.constEnd())
+        return ExponentBits | *found;
+    const quint64 index = texts_.size();
+    texts_.push_back(cell.textValue());
+    textIndex_.insert(cell.textValue(), index);
+    return ExponentBits | index;
+}
+
+QString LogStore::decode(quint64 bits) const
+{
+    if (isTextCell(bits))
+        return texts_[std::size_t(bits & IndexBits)];
+    return generalNumberText(std::bit_cast<double>(bits));
+}
+
+QString LogStore::cellText(qsizetype row, int column) const
+{
+    if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
+        return {};
+    return decode(cellBits(row, column));
+}
+
+std::optional<double> LogStore::cellNumber(qsizetype row, int column) const
+{
+    if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
+        return std::nullopt;
+    return numberOf(cellBits(row, column));
+}
+
+QString LogStore::header(int column) const
+{
+    switch (column) {
+    case IndexColumn:
+        return QStringLiteral("ID");
+    case TimeStampColumn:
+        return QStringLiteral("Time Stamp");
+    case Data1Column:
+        return data1Units_;
+    case Data2Column:
+        return data2Units_;
+    default:
+        return {};
+    }
+}
+
+void LogStore::setUnitHeaders(const QString &data1Units, const QString &data2Units)
+{
+    data1Units_ = data1Units;
+    data2Units_ = data2Units;
+}
+
+void LogStore::appendRow(const std::array<LogCell, ColumnCount> &cells)
+{
+    if ((rows_ & (ChunkRows - 1)) == 0 && std::size_t(rows_ >> ChunkShift) == chunks_.size())
+        chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
+    Chunk &chunk = *chunks_[std::size_t(rows_ >> ChunkShift)];
+    const std::size_t at = std::size_t(rows_ & (ChunkRows - 1));
+    for (int c = 0; c < ColumnCount; ++c)
+        chunk.cells[c][at] = encode(cells[std::size_t(c)]);
+    addToSummaries(rows_);
+    ++rows_;
+}
+
+void LogStore::addToSummaries(qsizetype row)
+{
+    const std::optional<double> time = numberOf(cellBits(row, TimeStampColumn));
+    if ((row & (BlockRows - 1)) == 0)
+        blocks_.emplace_back();
+    if (!time)
+        return;
+    BlockSummary &block = blocks_.back();
+    for (int i = 0; i < 2; ++i) {
+        if (const std::optional<double> value = numberOf(cellBits(row, Data1Column + i))) {
+            block[std::size_t(i)].add(*time, *value);
+            total_[std::size_t(i)].add(*time, *value);
+        }
+    }
+}
+
+void LogStore::clear()
+{
+    const bool saved = LogSaved;
+    replaceAll(LogStore());
+    LogSaved = saved;
+}
+
+void LogStore::replaceAll(LogStore &&prepared)
+{
+    const quint64 generation = generation_ + 1;
+    *this = std::move(prepared);
+    generation_ = generation;
+}
+
+const LogSummary &LogStore::summary(int dataColumn) const
+{
+    return total_[dataColumn == Data2Column ? 1 : 0];
+}
+
+double LogStore::timeKey(qsizetype row) const
+{
+    const std::optional<double> time = numberOf(cellBits(row, TimeStampColumn));
+    return time ? *time : HUGE_VAL;
+}
+
+qsizetype LogStore::firstRowFrom(double time) const
+{
+    qsizetype lo = 0, hi = rows_;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (timeKey(mid) < time)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+std::pair<qsizetype, qsizetype> LogStore::rowsInTimeRange(double lower, double upper) const
+{
+    const qsizetype first = firstRowFrom(lower);
+    qsizetype lo = first, hi = rows_;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (timeKey(mid) <= upper)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return {first, lo};
+}
+
+LogSummary LogStore::scanRows(int dataColumn, qsizetype begin, qsizetype end) const
+{
+    LogSummary s;
+    for (qsizetype row = begin; row < end; ++row) {
+        const std::optional<double> time = numberOf(cellBits(row, TimeStampColumn));
+        const std::optional<double> value = numberOf(cellBits(row, dataColumn));
+        if (time && value)
+            s.add(*time, *value);
+    }
+    return s;
+}
+
+LogSummary LogStore::rangeSummary(int dataColumn, double lower, double upper) const
+{
+    const auto [first, end] = rowsInTimeRange(lower, upper);
+    if (first >= end)
+        return {};
+    const qsizetype firstWhole = (first + BlockRows - 1) >> BlockShift;
+    const qsizetype endWhole = end >> BlockShift;
+    if (firstWhole >= endWhole)
+        return scanRows(dataColumn, first, end);
+    LogSummary s = scanRows(dataColumn, first, firstWhole << BlockShift);
+    const std::size_t which = dataColumn == Data2Column ? 1 : 0;
+    for (qsizetype b = firstWhole; b < endWhole; ++b)
+        s.merge(blocks_[std::size_t(b)][which]);
+    s.merge(scanRows(dataColumn, endWhole << BlockShift, end));
+    return s;
+}

@@ -1,0 +1,30 @@
+#include "logging/LogViewUpdater.h"
+
+#include "logging/LogTableModel.h"
+
+LogViewUpdater::LogViewUpdater(LogTableModel &model, QObject *parent)
+    : QObject(parent)
+    , model_(model)
+{
+    timer_.setSingleShot(true);
+    timer_.setInterval(IntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &LogViewUpdater::flush);
+}
+
+void LogViewUpdater::rowsAppended()
+{
+    if (!timer_.isActive())
+        timer_.start();
+}
+
+void LogViewUpdater::updateNow()
+{
+    timer_.stop();
+    flush();
+}
+
+void LogViewUpdater::flush()
+{
+    model_.sync();
+    emit updated();
+}

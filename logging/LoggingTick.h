@@ -1,0 +1,27 @@
+#pragma once
+
+#include "display/DisplaySlots.h"
+
+#include <QString>
+#include <optional>
+
+class LogRun;
+
+// What the display tick knows when it comes to logging.
+struct LoggingTickInput {
+    bool mainReplyTaken = false; // this tick took a new main reply
+    bool connected = false;
+    const DisplaySlots *readings = nullptr; // validity and values of the main and 2nd readings
+    qint64 intervalMs = 0;
+    QString statusText; // what the status line shows now
+};
+
+struct LoggingTickResult {
+    bool appended = false;
+    std::optional<QString> statusText; // the status line's new text, if it changes
+};
+
+// The logging step of one display tick: at most one reading, only on a tick that brought a new
+// main reply, while a run is in progress and the meter is connected; then the progress text
+// ("Logged N readings over ...", or how many readings the log is behind).
+LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input);

@@ -1,0 +1,494 @@
+#include "app/ControlForm.h"
+#include "app/FileDialog.h"
+#include "app/MessageBox.h"
+#include "logging/GraphForm.h"
+#include "logging/GraphPlot.h"
+#include "logging/LogSeries.h"
+#include "logging/LogStore.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// One log row: time stamp, main and 2nd reading as the store holds them ("--" for no reading).
+void addRow(LogStore &store, const QString &time, const QString &main, const QString &second)
+{
+    store.appendRow({LogCell::number(double(store.rowCount() + 1)), LogCell::fromText(time), LogCell::fromText(main),
+                     LogCell::fromText(second)});
+}
+
+// Rows one second apart from `from`, main = a sine between -1 and 1, 2nd = 50.
+void addSeconds(LogStore &store, int from, int count)
+{
+    for (int t = from; t < from + count; ++t)
+        addRow(store, QString::number(t), QString::number(std::sin(t * 0.7), 'g', 6), QStringLiteral("50"));
+}
+
+class GraphFormTest : public ::testing::Test {
+protected:
+    TGraphForm form{WindowPlace{}};
+    LogStore store;
+    int replots = 0;
+
+    void SetUp() override
+    {
+        QObject::connect(form.Graph, &QCustomPlot::afterReplot, [this] { ++replots; });
+    }
+
+    void showForm()
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.Graph->replot();
+    }
+
+    // Delivers what is queued (the chart's queued redraws among it).
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QPoint at(double time, double value) const
+    {
+        return {int(form.Graph->xAxis->coordToPixel(time)), int(form.Graph->yAxis->coordToPixel(value))};
+    }
+
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
+    {
+        QMouseEvent event(type, pos, form.Graph->mapToGlobal(pos), button, held, modifiers);
+        QCoreApplication::sendEvent(form.Graph, &event);
+    }
+
+    void drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
+    {
+        mouse(QEvent::MouseButtonPress, from, button, button, modifiers);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button, modifiers);
+        mouse(QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
+        mouse(QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
+        settle();
+    }
+
+    void click(QPoint pos)
+    {
+        mouse(QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+        settle();
+    }
+
+    void doubleClick(QPoint pos)
+    {
+        click(pos);
+        mouse(QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+        settle();
+    }
+
+    void wheel(QPoint pos, int notches, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWheelEvent event(pos, form.Graph->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(form.Graph, &event);
+        settle();
+    }
+
+    // Zooms the time axis to lower .. upper with a right-button drag.
+    void zoomTimeTo(double lower, double upper)
+    {
+        drag(Qt::RightButton, at(lower, 0.5), at(upper, -0.5));
+    }
+
+    QPoint legendEntry(int index) const
+    {
+        return form.Graph->legend->item(index)->outerRect().center();
+    }
+
+    QCPRange timeRange() const { return form.Graph->xAxis->range(); }
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, WindowAndChartSettings)
+{
+    EXPECT_EQ(form.windowTitle(), "K472 Log Graph");
+    EXPECT_EQ(form.size(), QSize(1131, 451));
+    EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(form.Graph->xAxis->label(), "Elapsed time /s");
+    EXPECT_TRUE(form.Graph->xAxis->grid()->subGridVisible());
+    EXPECT_EQ(form.Graph->xAxis->grid()->subGridPen().style(), Qt::DotLine);
+    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading");
+    EXPECT_EQ(form.Graph->yAxis2->label(), "2nd Reading");
+    EXPECT_TRUE(form.Graph->yAxis2->visible());
+    EXPECT_EQ(form.Series1->name(), "Main");
+    EXPECT_EQ(form.Series1->pen().color().rgba(), 0xFF314E9Du);
+    EXPECT_EQ(form.Series1->valueAxis(), form.Graph->yAxis);
+    EXPECT_EQ(form.Series2->name(), "2nd");
+    EXPECT_EQ(form.Series2->pen().color().rgba(), 0xFFED192Du);
+    EXPECT_EQ(form.Series2->valueAxis(), form.Graph->yAxis2);
+    EXPECT_TRUE(form.Series1->adaptiveSampling());
+    ASSERT_EQ(form.Graph->legend->itemCount(), 2);
+    EXPECT_EQ(form.Graph->legend->item(1)->textColor().rgba(), 0xFFED192Du);
+    EXPECT_EQ(form.Graph->selectionRect()->pen().color(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(form.Graph->selectionRect()->brush().style(), Qt::NoBrush);
+}
+
+TEST_F(GraphFormTest, AppendAddsOnlyNewRowsAndSkipsCellsThatAreNoNumber)
+{
+    addRow(store, "0", "1.5", "--");
+    addRow(store, "0.5", "--", "2.5");
+    addRow(store, "1", "1.75", "2.75");
+    form.appendFromStore(store);
+    EXPECT_EQ(form.Series1->pointCount(), 2);
+    EXPECT_EQ(form.Series2->pointCount(), 2);
+    addRow(store, "--", "3", "3");
+    addRow(store, "2", "4", "5");
+    form.appendFromStore(store);
+    form.appendFromStore(store);
+    ASSERT_EQ(form.Series1->pointCount(), 3);
+    ASSERT_EQ(form.Series2->pointCount(), 3);
+    EXPECT_EQ(form.Series1->keyAt(1), 1);
+    EXPECT_EQ(form.Series1->data()->at(2)->value, 4);
+    EXPECT_EQ(form.Series2->keyAt(0), 0.5);
+    EXPECT_EQ(form.Series2->data()->at(2)->value, 5);
+}
+
+TEST_F(GraphFormTest, RebuildAndAppendAfterAClearStartOverFromTheStore)
+{
+    const std::function<void()> refills[] = {[this] { form.rebuildFromStore(store); }, [this] { form.appendFromStore(store); }};
+    for (const auto &refill : refills) {
+        addSeconds(store, 0, 10);
+        form.appendFromStore(store);
+        store.clear();
+        addSeconds(store, 100, 4);
+        refill();
+        EXPECT_EQ(form.Series1->pointCount(), 4);
+        EXPECT_EQ(form.Series1->keyAt(0), 100);
+        EXPECT_EQ(timeRange(), QCPRange(100, 103));
+        store.clear();
+    }
+}
+
+TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitles)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    form.setAxisTitles("Main Reading VDC", "2nd Reading Hz");
+    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading VDC");
+    zoomTimeTo(10, 20);
+    ASSERT_FALSE(form.isAutomatic(form.Graph->xAxis));
+    form.ResetGraph();
+    EXPECT_EQ(form.Series1->pointCount(), 0);
+    EXPECT_EQ(form.Series2->pointCount(), 0);
+    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading");
+    EXPECT_EQ(form.Graph->yAxis2->label(), "2nd Reading");
+    EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
+    EXPECT_FALSE(form.Series1->pointMarksShown());
+}
+
+TEST_F(GraphFormTest, TheTimeAxisFollowsTheDataUntilZoomed)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    EXPECT_EQ(timeRange(), QCPRange(0, 49));
+    QSignalSpy inView(&form, &TGraphForm::visibleRangeChanged);
+    zoomTimeTo(10, 20);
+    EXPECT_NEAR(timeRange().lower, 10, 0.2);
+    EXPECT_NEAR(timeRange().upper, 20, 0.2);
+    ASSERT_FALSE(inView.isEmpty());
+    EXPECT_EQ(inView.last().at(0).toDouble(), timeRange().lower);
+    EXPECT_EQ(inView.last().at(1).toDouble(), timeRange().upper);
+    addSeconds(store, 50, 10);
+    form.appendFromStore(store);
+    EXPECT_NEAR(timeRange().upper, 20, 0.2);
+}
+
+TEST_F(GraphFormTest, ZoomingIntoAShortStretchLabelsItsPoints)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    zoomTimeTo(9.6, 20.4);
+    ASSERT_TRUE(form.Series1->pointMarksShown());
+    EXPECT_EQ(form.Series1->pointMarksFirst(), 10);
+    EXPECT_EQ(form.Series1->pointMarksEnd(), 21);
+    EXPECT_TRUE(form.Series2->pointMarksShown());
+}
+
+TEST_F(GraphFormTest, ZoomDirectionFollowsShiftAndCtrlAtThePress)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    const QCPRange time = timeRange();
+    const QCPRange value = form.Graph->yAxis->range();
+
+    drag(Qt::RightButton, at(10, 0.5), at(20, -0.5), Qt::ShiftModifier);
+    EXPECT_TRUE(form.ShiftDown);
+    EXPECT_EQ(timeRange(), time);
+    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
+    EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
+    EXPECT_FALSE(form.isAutomatic(form.Graph->yAxis));
+    EXPECT_FALSE(form.isAutomatic(form.Graph->yAxis2));
+
+    doubleClick(at(25, 0));
+    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    drag(Qt::RightButton, at(10, 0.5), at(20, -0.5), Qt::ControlModifier);
+    EXPECT_TRUE(form.CtrlDown);
+    EXPECT_LT(timeRange().size(), time.size());
+    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
+
+    doubleClick(at(25, 0));
+    drag(Qt::RightButton, at(10, 0.5), at(20, -0.5));
+    EXPECT_LT(timeRange().size(), time.size());
+    EXPECT_EQ(form.Graph->yAxis->range(), value);
+}
+
+TEST_F(GraphFormTest, WheelZoomsInItsDirection)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    const QCPRange time = timeRange();
+    const QCPRange value = form.Graph->yAxis->range();
+    wheel(at(25, 0), 1);
+    EXPECT_LT(timeRange().size(), time.size());
+    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    wheel(at(25, 0), -2);
+    EXPECT_GT(timeRange().size(), time.size());
+    wheel(at(25, 0), 1, Qt::ShiftModifier);
+    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
+}
+
+TEST_F(GraphFormTest, PanStaysInsideTheData)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    zoomTimeTo(10, 20);
+    const double width = timeRange().size();
+    // Dragging the plot to the left moves the view toward later times, but never past the last point.
+    const QRect plot = form.Graph->axisRect()->rect();
+    const QPoint nearLeft(plot.left() + plot.width() / 10, plot.center().y());
+    const QPoint nearRight(plot.right() - plot.width() / 10, plot.center().y());
+    for (int i = 0; i < 6; ++i)
+        drag(Qt::LeftButton, nearRight, nearLeft);
+    EXPECT_DOUBLE_EQ(timeRange().upper, 49);
+    EXPECT_NEAR(timeRange().size(), width, 1e-9);
+    for (int i = 0; i < 6; ++i)
+        drag(Qt::LeftButton, nearLeft, nearRight);
+    EXPECT_DOUBLE_EQ(timeRange().lower, 0);
+    EXPECT_NEAR(timeRange().size(), width, 1e-9);
+    // The value axes still follow the data, so an upward drag does not move them.
+    const QCPRange value = form.Graph->yAxis->range();
+    drag(Qt::LeftButton, at(5, 0), at(5, 0.8));
+    EXPECT_EQ(form.Graph->yAxis->range(), value);
+}
+
+TEST_F(GraphFormTest, UndoZoomGesturesRestoreAutomaticScalingAndHideLabels)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    const auto expectUndone = [this] {
+        EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
+        EXPECT_EQ(timeRange(), QCPRange(0, 49));
+        EXPECT_FALSE(form.Series1->pointMarksShown());
+        EXPECT_FALSE(form.Series2->pointMarksShown());
+    };
+
+    zoomTimeTo(10, 20);
+    ASSERT_TRUE(form.Series1->pointMarksShown());
+    drag(Qt::RightButton, at(18, -0.5), at(12, 0.5));
+    expectUndone();
+
+    zoomTimeTo(10, 20);
+    ASSERT_TRUE(form.Series1->pointMarksShown());
+    doubleClick(at(15, 0));
+    expectUndone();
+}
+
+TEST_F(GraphFormTest, LegendTickHidesASeriesWithoutTouchingTheLog)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    click(legendEntry(1));
+    EXPECT_FALSE(form.Series2->visible());
+    EXPECT_TRUE(form.Series1->visible());
+    EXPECT_EQ(form.Series2->pointCount(), 50);
+    EXPECT_EQ(store.rowCount(), 50);
+    EXPECT_EQ(store.cellText(3, LogStore::Data2Column), "50");
+    click(legendEntry(1));
+    EXPECT_TRUE(form.Series2->visible());
+    // A double-click on an entry ticks it twice, like a check box, and leaves the zoom alone.
+    zoomTimeTo(10, 20);
+    doubleClick(legendEntry(0));
+    EXPECT_TRUE(form.Series1->visible());
+    EXPECT_FALSE(form.isAutomatic(form.Graph->xAxis));
+}
+
+TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    settle();
+    ASSERT_GE(replots, 1);
+
+    // Following the data: every batch rescales the time axis.
+    replots = 0;
+    addSeconds(store, 50, 3);
+    form.appendFromStore(store);
+    settle();
+    EXPECT_EQ(replots, 1);
+
+    // Zoomed to an old stretch: new points elsewhere (inside the value range) draw nothing.
+    zoomTimeTo(10, 20);
+    replots = 0;
+    for (int t = 53; t < 58; ++t)
+        addRow(store, QString::number(t), "0", "50");
+    form.appendFromStore(store);
+    form.appendFromStore(store);
+    settle();
+    EXPECT_EQ(replots, 0);
+
+    // Zoomed to the newest stretch: the next point shows.
+    doubleClick(at(15, 0));
+    zoomTimeTo(50, 57);
+    replots = 0;
+    addSeconds(store, 58, 1);
+    form.appendFromStore(store);
+    settle();
+    EXPECT_EQ(replots, 1);
+
+    // Hidden: a change waits for the window to show again.
+    doubleClick(at(55, 0));
+    form.hide();
+    replots = 0;
+    addSeconds(store, 59, 5);
+    form.appendFromStore(store);
+    settle();
+    EXPECT_EQ(replots, 0);
+    form.show();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return replots > 0; }, 5000));
+    settle();
+    EXPECT_EQ(replots, 1);
+}
+
+TEST_F(GraphFormTest, AdaptiveSamplingKeepsEveryColumnsExtremes)
+{
+    showForm();
+    // A spike of one sample among 200,000 stays visible when the whole log is in view.
+    QVector<QCPGraphData> points;
+    for (int i = 0; i < 200000; ++i)
+        points.append(QCPGraphData(i * 0.01, i == 123457 ? 10.0 : std::sin(i * 0.001)));
+    form.Series1->appendPoints(points);
+    form.Graph->xAxis->setRange(0, 2000);
+    form.Graph->yAxis->setRange(-2, 11);
+    const QImage image = form.Graph->toPixmap().toImage();
+    const int spikeX = int(form.Graph->xAxis->coordToPixel(1234.57));
+    const int spikeY = int(form.Graph->yAxis->coordToPixel(9.5));
+    bool found = false;
+    for (int dx = -2; dx <= 2; ++dx)
+        found = found || image.pixelColor(spikeX + dx, spikeY).blue() > image.pixelColor(spikeX + dx, spikeY).red() + 40;
+    EXPECT_TRUE(found);
+    bool ok = false;
+    EXPECT_EQ(form.Series1->getValueRange(ok).upper, 10.0);
+    EXPECT_TRUE(ok);
+    EXPECT_NEAR(form.Series1->getValueRange(ok, QCP::sdBoth, QCPRange(0, 1000)).upper, 1.0, 1e-9);
+}
+
+TEST_F(GraphFormTest, SavesPngAndPdfAtTheWindowsSize)
+{
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    QTemporaryDir dir;
+    const QString png = dir.filePath("graph.png");
+    const QString pdf = dir.filePath("graph.PDF");
+    EXPECT_EQ(form.saveImage(png), "");
+    EXPECT_EQ(form.saveImage(pdf), "");
+    EXPECT_EQ(QImage(png).size(), QSize(1131, 451));
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.readAll().startsWith("%PDF"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(GraphFormTest, AFailedSaveLeavesNoFile)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_NE(form.saveImage(dir.filePath("not-a-folder/graph.png")), "");
+    EXPECT_NE(form.saveImage(dir.filePath("missing/graph.pdf")), "");
+    EXPECT_NE(form.saveImage(dir.filePath("graph.jpg")), "");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"not-a-folder"});
+}
+
+namespace {
+
+class GraphMenuTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TControlForm control{ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)}};
+    TGraphForm graph{control.graphPlace()};
+
+    void SetUp() override
+    {
+        control.attachWindows(nullptr, nullptr, &graph, nullptr);
+        MessageBox::takeAsked();
+    }
+};
+
+} // namespace
+
+TEST_F(GraphMenuTest, SaveGraphAsImageWritesTheChosenFile)
+{
+    EXPECT_EQ(control.LoggingSaveGraphMenu->text(), "Save graph as image...");
+    EXPECT_EQ(control.LoggingSaveGraphMenu->parent(), control.LoggingMenu);
+    const QString file = dir.filePath("run.pdf");
+    FileDialog::setNextFileName(file);
+    control.LoggingSaveGraphMenu->trigger();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+    EXPECT_EQ(control.Status->text(), "Graph saved as " + QDir::toNativeSeparators(file));
+}
+
+TEST_F(GraphMenuTest, AFailedSaveIsReportedWithTheFileAndTheReason)
+{
+    const QString file = dir.filePath("missing/run.png");
+    FileDialog::setNextFileName(file);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    control.LoggingSaveGraphMenu->trigger();
+    const QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("COULDN'T SAVE THE GRAPH\n\n" + QDir::toNativeSeparators(file) + ": ")) << asked[0].toStdString();
+    EXPECT_GT(asked[0].size(), QString("COULDN'T SAVE THE GRAPH\n\n" + QDir::toNativeSeparators(file) + ": ").size());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(GraphMenuTest, ClosingOnlyHidesTheWindowAndClearsTheCheckMark)
+{
+    LogStore store;
+    addSeconds(store, 0, 5);
+    graph.appendFromStore(store);
+    control.LoggerShowGraphActionExecute();
+    EXPECT_TRUE(graph.isVisible());
+    EXPECT_TRUE(control.LoggingShowGraphMenu->isChecked());
+    graph.close();
+    EXPECT_FALSE(graph.isVisible());
+    EXPECT_FALSE(control.LoggingShowGraphMenu->isChecked());
+    EXPECT_EQ(graph.Series1->pointCount(), 5);
+}

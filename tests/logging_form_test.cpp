@@ -1,0 +1,309 @@
+#include "QtPrinters.h"
+#include "app/ControlForm.h"
+#include "app/MessageBox.h"
+#include "app/PanelShape.h"
+#include "logging/GraphForm.h"
+#include "logging/GraphPlot.h"
+#include "logging/LogSeries.h"
+#include "logging/LogStatisticsForm.h"
+#include "logging/LogTableModel.h"
+#include "logging/LogViewUpdater.h"
+#include "logging/LoggerForm.h"
+#include "logging/LoggerSettingsForm.h"
+#include "settings/SettingsForm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window with its log windows, connected as far as the keys are concerned.
+class LoggingFormTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TControlForm form{ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)}};
+    TSettingsForm settingsForm;
+    TLoggerForm loggerForm{form.loggerPlace()};
+    TGraphForm graphForm{form.graphPlace()};
+    TLoggerSettingsForm loggerSettingsForm;
+
+    void SetUp() override
+    {
+        MessageBox::takeAsked();
+        form.attachWindows(&settingsForm, &loggerForm, &graphForm, &loggerSettingsForm);
+        form.show();
+        form.SetConnectionState(Connected);
+        lockUnits("Vdc", "");
+    }
+
+    void lockUnits(const QString &main, const QString &sub)
+    {
+        form.Display.table.lockedUnits[SlotMain] = main;
+        form.Display.table.lockedUnits[SlotSub] = sub;
+    }
+
+    void logReadings(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            form.Logging.AppendReading(true, 1.5, false, 0);
+    }
+
+    const LogStore &log() const { return form.Logging.Log; }
+};
+
+} // namespace
+
+TEST_F(LoggingFormTest, RunStopStartsAndStopsAndRefreshesTheKeys)
+{
+    emit form.RunStopButton->clicked();
+    EXPECT_TRUE(form.LoggingRunning);
+    EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
+    EXPECT_EQ(form.LogModel->headerData(2, Qt::Horizontal).toString(), "Vdc");
+    EXPECT_EQ(form.RunStopButton->fill(), 0x6600FF00u);
+    EXPECT_FALSE(form.VdcButton->isEnabled());
+    EXPECT_FALSE(form.LoggingSettingsMenu->isEnabled());
+    logReadings(2);
+
+    emit form.RunStopButton->clicked();
+    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_EQ(form.RunStopButton->fill(), 0x00000000u);
+    EXPECT_TRUE(form.ManLogButton->isEnabled());
+    EXPECT_TRUE(form.ExportAllMenu->isEnabled());
+    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+}
+
+TEST_F(LoggingFormTest, NoRunStartsWhileDisconnected)
+{
+    form.SetConnectionState(Disconnected);
+    form.RunStopButtonClick();
+    EXPECT_FALSE(form.LoggingRunning);
+}
+
+TEST_F(LoggingFormTest, ChangedUnitsAskBeforeClearing)
+{
+    form.RunStopButtonClick();
+    logReadings(3);
+    form.RunStopButtonClick();
+    lockUnits("mVdc", "Hz");
+    const QString question =
+        "UNITS HAVE CHANGED: CLEAR THE LOG?\n\nThe log contains data with units of 'Vdc' and '' - The readings are now "
+        "in 'mVdc' and 'Hz'. If you continue, the log will be cleared.\n\nDo you want to clear the log and continue?";
+
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    form.RunStopButtonClick();
+    EXPECT_EQ(MessageBox::takeAsked(), QStringList{question});
+    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_EQ(log().LogCount(), 3);
+    EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    form.RunStopButtonClick();
+    EXPECT_EQ(MessageBox::takeAsked(), QStringList{question});
+    EXPECT_TRUE(form.LoggingRunning);
+    EXPECT_EQ(log().LogCount(), 0);
+    EXPECT_EQ(log().header(LogStore::Data1Column), "mVdc");
+    EXPECT_EQ(log().header(LogStore::Data2Column), "Hz");
+    EXPECT_EQ(form.RunStopButton->fill(), 0x6600FF00u);
+}
+
+TEST_F(LoggingFormTest, AnUnitsQuestionAnsweredAfterTheLinkWentStartsNothing)
+{
+    form.RunStopButtonClick();
+    logReadings(1);
+    form.RunStopButtonClick();
+    lockUnits("OHM", "");
+    form.RunStopButtonClick(); // the question stays open
+    QMessageBox *box = form.findChild<QMessageBox *>();
+    ASSERT_TRUE(box);
+    form.SetConnectionState(Disconnected);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_EQ(log().LogCount(), 1);
+    MessageBox::takeAsked();
+}
+
+TEST_F(LoggingFormTest, ClearAsksOnlyForANonEmptyLogAndAlwaysSaysSo)
+{
+    form.ManLogButtonClick();
+    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+    EXPECT_EQ(form.Status->text(), "Log cleared");
+
+    logReadings(4);
+    form.LogUpdater->updateNow();
+    form.StatusMessage("something else");
+    MessageBox::setNextAnswer(QMessageBox::No);
+    form.ManLogButtonClick();
+    EXPECT_EQ(MessageBox::takeAsked(), QStringList{"Are you sure you want to clear the log?"});
+    EXPECT_EQ(log().LogCount(), 4);
+    EXPECT_EQ(form.Status->text(), "something else");
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    form.ManLogButtonClick();
+    EXPECT_EQ(log().LogCount(), 0);
+    EXPECT_EQ(form.LogModel->rowCount(), 0);
+    EXPECT_EQ(form.Status->text(), "Log cleared");
+    EXPECT_FALSE(form.ManLogButton->isEnabled());
+    MessageBox::takeAsked();
+
+    logReadings(1);
+    form.LoggingRunning = true;
+    form.ManLogButtonClick(); // ignored during a run
+    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+    EXPECT_EQ(log().LogCount(), 1);
+}
+
+TEST_F(LoggingFormTest, EndingTheConnectionEndsTheRunAndKeepsTheLog)
+{
+    form.RunStopButtonClick();
+    logReadings(2);
+    form.Disconnect(); // no link thread here: straight to Disconnected
+    EXPECT_EQ(form.ConnectionState, Disconnected);
+    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_EQ(log().LogCount(), 2);
+    EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
+}
+
+TEST_F(LoggingFormTest, LoggerSettingsFromTheMenu)
+{
+    form.LoggingSettingsMenu->trigger();
+    ASSERT_TRUE(loggerSettingsForm.isVisible());
+    EXPECT_EQ(loggerSettingsForm.pos(), form.pos() + QPoint(45, 45));
+    EXPECT_EQ(loggerSettingsForm.LoggerIntervalEdit->text(), "1");
+
+    loggerSettingsForm.LoggerIntervalEdit->setText("abc");
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    loggerSettingsForm.OKButton->click();
+    EXPECT_EQ(MessageBox::takeAsked(),
+              QStringList{"Invalid entry\n\nSorry, but the entered value needs to be numeric in units of seconds."});
+    EXPECT_TRUE(loggerSettingsForm.isVisible());
+    EXPECT_EQ(form.iLogInterval, 1000);
+
+    loggerSettingsForm.LoggerIntervalEdit->setText("0.25");
+    loggerSettingsForm.OKButton->click();
+    EXPECT_FALSE(loggerSettingsForm.isVisible());
+    EXPECT_EQ(form.iLogInterval, 250);
+    form.LogSettingsActionExecute();
+    EXPECT_EQ(loggerSettingsForm.LoggerIntervalEdit->text(), "0.25");
+    form.LogSettingsActionExecute(); // already open: only brought to the front
+    EXPECT_TRUE(loggerSettingsForm.isVisible());
+}
+
+TEST_F(LoggingFormTest, TheLogTableOpensBesideTheMainWindowAndClosingOnlyHides)
+{
+    form.LoggerShowLogActionExecute();
+    ASSERT_TRUE(loggerForm.isVisible());
+    EXPECT_TRUE(form.LoggingShowLogMenu->isChecked());
+    EXPECT_EQ(loggerForm.pos(), QPoint(form.x() + form.width(), form.y()));
+    EXPECT_EQ(loggerForm.size(), QSize(440, form.height()));
+
+    logReadings(3);
+    form.LogUpdater->updateNow();
+    loggerForm.close();
+    EXPECT_FALSE(form.LoggingShowLogMenu->isChecked());
+    form.LoggerShowLogActionExecute();
+    EXPECT_TRUE(loggerForm.isVisible());
+    EXPECT_EQ(loggerForm.LogGrid->model()->rowCount(), 3);
+
+    form.LoggerShowLogActionExecute();
+    EXPECT_FALSE(loggerForm.isVisible());
+    EXPECT_FALSE(form.LoggingShowLogMenu->isChecked());
+
+    loggerForm.move(10, 10);
+    form.ShowListButtonDblClick();
+    EXPECT_TRUE(loggerForm.isVisible());
+    EXPECT_EQ(loggerForm.pos(), QPoint(form.x() + form.width(), form.y()));
+    EXPECT_EQ(form.LoggerWidth, 440);
+    EXPECT_EQ(form.LoggerHeight, form.height());
+}
+
+TEST_F(LoggingFormTest, TheLogTableKeepsAStoredPlace)
+{
+    QTemporaryDir other;
+    TControlForm placed{ControlFormOptions{other.filePath("K472_settings.xml"), false, QSize(1920, 1080)}};
+    placed.LoggerLeft = 300;
+    placed.LoggerTop = 200;
+    placed.LoggerWidth = 500;
+    placed.LoggerHeight = 300;
+    TLoggerForm table{placed.loggerPlace()};
+    placed.attachWindows(nullptr, &table, nullptr, nullptr);
+    placed.LoggerShowLogActionExecute();
+    EXPECT_EQ(table.pos(), QPoint(300, 200));
+    EXPECT_EQ(table.size(), QSize(500, 300));
+}
+
+TEST_F(LoggingFormTest, StatisticsWindowFromTheMenu)
+{
+    form.RunStopButtonClick();
+    for (double v : {1.0, 2.0, 3.0, 4.0})
+        form.Logging.AppendReading(true, v, false, 0);
+    form.LoggingStatisticsMenu->trigger();
+    ASSERT_TRUE(form.LogStatisticsForm);
+    TLogStatisticsForm &stats = *form.LogStatisticsForm;
+    EXPECT_TRUE(stats.isVisible());
+    EXPECT_FALSE(stats.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(stats.text(0, 0), "Main (Vdc)");
+    EXPECT_EQ(stats.text(0, 1), "4");
+    EXPECT_EQ(stats.text(0, 2), "2.5");
+    EXPECT_EQ(stats.text(0, 3), "1.29099444873581");
+    EXPECT_EQ(stats.text(0, 4), "1");
+    EXPECT_EQ(stats.text(0, 5), "4");
+    EXPECT_EQ(stats.text(1, 0), "2nd");
+    EXPECT_EQ(stats.text(1, 1), "0");
+    EXPECT_EQ(stats.text(1, 2), "--");
+
+    form.Logging.AppendReading(true, 10.0, false, 0); // live, within a few refreshes
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stats.text(0, 1) == "5"; }, 2000));
+    EXPECT_EQ(stats.text(0, 5), "10");
+    stats.hide();
+    form.LoggingStatisticsMenu->trigger(); // the same window again
+    EXPECT_EQ(form.LogStatisticsForm.get(), &stats);
+    EXPECT_TRUE(stats.isVisible());
+}
+
+TEST_F(LoggingFormTest, TheGraphFollowsTheLog)
+{
+    lockUnits("mVdc", "Hz");
+    form.RunStopButtonClick();
+    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading mVdc");
+    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading Hz");
+    form.Logging.AppendReading(true, 1.5, false, 0);
+    form.Logging.AppendReading(true, 1.6, true, 50);
+    form.Logging.AppendReading(false, 0, true, 50);
+    form.LogUpdater->rowsAppended();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graphForm.Series1->pointCount() == 2; }, 2000));
+    EXPECT_EQ(graphForm.Series2->pointCount(), 2); // no point for an invalid reading
+
+    form.RunStopButtonClick();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    form.ManLogButtonClick();
+    EXPECT_EQ(graphForm.Series1->pointCount(), 0);
+    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading");
+    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading");
+    MessageBox::takeAsked();
+}
+
+TEST_F(LoggingFormTest, StatisticsOfTheRangeInViewInTheGraph)
+{
+    form.RunStopButtonClick();
+    for (int i = 0; i < 10; ++i) {
+        form.Logging.Log.LastElapsed = i; // one reading a second, as a run would log them
+        form.Logging.Log.appendRow({LogCell::number(i + 1), LogCell::number(i), LogCell::number(i * 2.0), LogCell::dashes()});
+    }
+    graphForm.Graph->xAxis->setRange(2.5, 5.5);
+    form.LogStatisticsActionExecute();
+    TLogStatisticsForm &stats = *form.LogStatisticsForm;
+    EXPECT_EQ(stats.viewCaption(), "<i>Graph view: 2.5 s to 5.5 s</i>");
+    EXPECT_EQ(stats.text(2, 1), "3"); // readings at 3, 4 and 5 s
+    EXPECT_EQ(stats.text(2, 2), "8");
+    EXPECT_EQ(stats.text(2, 4), "6");
+    EXPECT_EQ(stats.text(2, 5), "10");
+    EXPECT_EQ(stats.text(2, 6), "2 s");
+    EXPECT_EQ(stats.text(0, 1), "10");
+    EXPECT_EQ(stats.text(0, 6), "9 s");
+}

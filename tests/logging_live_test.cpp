@@ -1,0 +1,165 @@
+#include "QtPrinters.h"
+#include "SimFixture.h"
+#include "app/ControlForm.h"
+#include "app/PanelShape.h"
+#include "common/NumberText.h"
+#include "logging/LogTableModel.h"
+#include "logging/LoggerForm.h"
+#include "sim/Simulator.h"
+
+#include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Logging runs against the simulator, over TCP (param false) or the pseudo-terminal (true).
+class LoggingLive : public ::testing::TestWithParam<bool> {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TControlForm> form;
+    std::unique_ptr<TLoggerForm> table;
+
+    void SetUp() override
+    {
+        sim = startSimulator(dir);
+        ASSERT_TRUE(sim);
+        form = makeControlForm(dir);
+        table = std::make_unique<TLoggerForm>(form->loggerPlace());
+        form->attachWindows(nullptr, table.get(), nullptr, nullptr);
+        form->iLogInterval = 250;
+        useSimulatorLink(*form, *sim, GetParam());
+        form->Connect();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
+        // The units are locked once the first reading is in.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == "Vdc"; }, 5000));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        table.reset();
+    }
+
+    const LogStore &log() const { return form->Logging.Log; }
+    double timeStamp(qsizetype row) const { return *log().cellNumber(row, LogStore::TimeStampColumn); }
+
+    bool logs(qsizetype rows, int ms = 8000)
+    {
+        return QTest::qWaitFor([&] { return log().LogCount() >= rows; }, ms);
+    }
+
+    bool disconnected(int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, ms);
+    }
+
+    // Rows [begin, end) of one run that continued from offset seconds: IDs counting on, the
+    // readings, time stamps in hundredths that follow the 250 ms schedule.
+    void expectRun(qsizetype begin, qsizetype end, double offset)
+    {
+        for (qsizetype r = begin; r < end; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(log().cellText(r, LogStore::IndexColumn), QString::number(r + 1));
+            EXPECT_EQ(log().cellText(r, LogStore::Data1Column), "1.5");
+            EXPECT_EQ(log().cellText(r, LogStore::Data2Column), "--");
+            const QString stamp = log().cellText(r, LogStore::TimeStampColumn);
+            EXPECT_EQ(stamp, generalNumberText(timeStamp(r)));
+            EXPECT_LE(stamp.section('.', 1).size(), 2); // hundredths
+            EXPECT_GE(timeStamp(r), offset + 0.25 * double(r - begin) - 1e-9);
+            if (r > begin) {
+                EXPECT_GT(timeStamp(r), timeStamp(r - 1));
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(LoggingLive, RunsContinueTheLogAndTheTableShowsIt)
+{
+    form->ShowLogTable();
+    EXPECT_EQ(QRect(table->pos(), table->size()), QRect(form->x() + form->width(), form->y(), 440, form->height()));
+    EXPECT_TRUE(form->Status->text().startsWith("Connected to ")); // a message progress leaves alone
+    form->RunStopButtonClick();
+    ASSERT_TRUE(form->LoggingRunning);
+    EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
+    EXPECT_EQ(log().header(LogStore::Data2Column), "");
+    ASSERT_TRUE(logs(5));
+    EXPECT_TRUE(form->Status->text().startsWith("Connected to "));
+    form->StatusMessage(QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->text().startsWith("Logged "); }, 3000));
+    EXPECT_TRUE(form->Status->text().contains(" readings over 0")) << form->Status->text().toStdString();
+    form->RunStopButtonClick();
+    ASSERT_FALSE(form->LoggingRunning);
+    const qsizetype firstRun = log().LogCount();
+    EXPECT_LT(timeStamp(0), 0.5);
+    expectRun(0, firstRun, 0);
+    EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
+
+    QTest::qWait(700); // not counted
+    EXPECT_EQ(log().LogCount(), firstRun);
+    form->RunStopButtonClick();
+    ASSERT_TRUE(logs(firstRun + 4));
+    form->RunStopButtonClick();
+    const qsizetype both = log().LogCount();
+    expectRun(firstRun, both, timeStamp(firstRun - 1));
+    EXPECT_GE(timeStamp(firstRun), timeStamp(firstRun - 1));
+    EXPECT_LT(timeStamp(firstRun) - timeStamp(firstRun - 1), 0.5); // the pause is not in the log
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->LogGrid->model()->rowCount() == both; }, 2000));
+    EXPECT_EQ(table->LogGrid->model()->headerData(2, Qt::Horizontal).toString(), "Vdc");
+    EXPECT_EQ(table->LogGrid->model()->data(table->LogGrid->model()->index(int(both - 1), 0)).toString(),
+              QString::number(both));
+    EXPECT_TRUE(table->followsNewest());
+}
+
+TEST_P(LoggingLive, HoldFreezesTheLabelsButReadingsAreStillLogged)
+{
+    form->HoldButtonClick();
+    sim->meter().setMainSource(ReadingSource::steady(1.75));
+    form->RunStopButtonClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().LogCount() > 0 && log().cellText(log().LogCount() - 1, 2) == "1.75"; }, 6000));
+    EXPECT_EQ(form->CurrentReading->text(), "1.50000");
+}
+
+TEST_P(LoggingLive, ARunEndsWithTheConnectionAndTheLogStays)
+{
+    form->RunStopButtonClick();
+    ASSERT_TRUE(logs(3));
+    if (GetParam()) {
+        sim->vanishSerial();
+    } else {
+        sim->refuseConnections(true);
+        sim->dropClient();
+    }
+    ASSERT_TRUE(disconnected());
+    EXPECT_FALSE(form->LoggingRunning);
+    const qsizetype kept = log().LogCount();
+    EXPECT_GE(kept, 3);
+    EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
+    expectRun(0, kept, 0);
+    EXPECT_FALSE(form->RunStopButton->isEnabled());
+    EXPECT_TRUE(form->ManLogButton->isEnabled());
+
+    // Connected again, a new run continues the same log.
+    if (GetParam())
+        ASSERT_TRUE(sim->restoreSerial());
+    else
+        sim->refuseConnections(false);
+    form->Connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == "Vdc"; }, 5000));
+    form->RunStopButtonClick();
+    ASSERT_TRUE(form->LoggingRunning);
+    ASSERT_TRUE(logs(kept + 2));
+    EXPECT_EQ(log().cellText(kept, LogStore::IndexColumn), QString::number(kept + 1));
+    EXPECT_GE(timeStamp(kept), timeStamp(kept - 1));
+    EXPECT_LT(timeStamp(kept) - timeStamp(kept - 1), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LoggingLive, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Serial" : "Network"; });
