@@ -60,6 +60,7 @@ void TControlForm::SetLogging(bool run)
 {
     const DisplaySlots &readings = Display.table;
     Logging.SetLogging(run, readings.lockedUnits[SlotMain], readings.lockedUnits[SlotSub]);
+    Link->loggingRunning = LoggingRunning;
     if (!run)
         return;
     LogUpdater->updateNow(); // the unit headers
