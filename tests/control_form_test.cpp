@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -194,6 +196,38 @@ TEST_F(ControlFormTest, StatusLineShowsMessagesOnOneLineAndHints)
     QStatusTipEvent tip(form->VdcButton->hint());
     QApplication::sendEvent(form->VdcButton, &tip);
     EXPECT_EQ(form->Status->text(), "Select Volts Vdc");
+}
+
+TEST_F(ControlFormTest, ALongStatusMessageIsElidedInTheMiddleAndWholeInItsTooltip)
+{
+    auto form = makeForm();
+    form->show();
+    const QSize windowSize = form->size();
+    const QPoint inside = form->Status->rect().center();
+    QHelpEvent shortAsk(QEvent::ToolTip, inside, form->Status->mapToGlobal(inside));
+    form->StatusMessage("Connected");
+    QApplication::sendEvent(form->Status, &shortAsk);
+    EXPECT_EQ(form->Status->shownText(), "Connected");
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    const QString port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XYZ123-if00-port0";
+    const QString message = "Connection failed: Couldn't find or configure " + port + " - " + port;
+    form->StatusMessage(message);
+    EXPECT_EQ(form->Status->text(), message);
+    EXPECT_EQ(form->Status->accessibleName(), message);
+    const QString shown = form->Status->shownText();
+    EXPECT_TRUE(shown.startsWith("Connection failed: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("-if00-port0")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(form->Status->fontMetrics().horizontalAdvance(shown), form->Status->width());
+    EXPECT_EQ(form->Status->geometry(), QRect(136, 0, 569, 25));
+    EXPECT_EQ(form->size(), windowSize);
+
+    QHelpEvent longAsk(QEvent::ToolTip, inside, form->Status->mapToGlobal(inside));
+    QApplication::sendEvent(form->Status, &longAsk);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), message);
+    QToolTip::hideText();
 }
 
 TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
