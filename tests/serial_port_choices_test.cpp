@@ -117,3 +117,15 @@ TEST_F(SettingsFormPorts, TypedNameIsKeptExactlyAsTyped)
     dialog.COMEdit->setEditText(" ttyUSB3 ");
     EXPECT_EQ(chosenPort(), " ttyUSB3 ");
 }
+
+TEST_F(SettingsFormPorts, TheTooltipShowsThePortNameWhole)
+{
+    const QString hint = "The number of the COM port to use ";
+    EXPECT_EQ(dialog.COMEdit->toolTip(), hint + "\n/dev/ttyUSB7");
+    dialog.COMEdit->setCurrentIndex(0);
+    emit dialog.COMEdit->activated(0);
+    EXPECT_EQ(dialog.COMEdit->toolTip(), hint + "\n/dev/serial/by-id/usb-FTDI_A9-if00-port0");
+    dialog.COMEdit->setEditText("");
+    EXPECT_EQ(dialog.COMEdit->toolTip(), hint);
+    EXPECT_EQ(dialog.COMEdit->statusTip(), hint);
+}
