@@ -1,3 +1,4 @@
+#include "common/ProgramInfo.h"
 #include "sim/Simulator.h"
 
 #include <QCommandLineParser>
@@ -59,7 +60,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("k472-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(ProgramInfo::Version);
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(

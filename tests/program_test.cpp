@@ -61,6 +61,10 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.out, QStringLiteral("k472-link " K472_VERSION "\n"));
     }
+    // The simulator comes with the program and says the same version.
+    const Outcome simVersion = run(simProgram, {"--version"}, "");
+    EXPECT_EQ(simVersion.exitCode, 0);
+    EXPECT_EQ(simVersion.out, QStringLiteral("k472-sim " K472_VERSION "\n"));
     // The window system's own options do not stand in the way.
     const Outcome help = run(linkProgram, {"-platform", "xcb", "-h"}, "xcb");
     EXPECT_EQ(help.exitCode, 0);
