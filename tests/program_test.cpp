@@ -55,6 +55,7 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
         EXPECT_TRUE(help.out.contains("Usage: ")) << help.out.toStdString();
         EXPECT_TRUE(help.out.contains("--settings <file>"));
         EXPECT_TRUE(help.out.contains("--trace"));
+        EXPECT_FALSE(help.out.contains("--help-all")) << "lists no toolkit options";
 
         const Outcome version = run(linkProgram, {"--version"}, platform);
         EXPECT_EQ(version.exitStatus, QProcess::NormalExit);
@@ -115,5 +116,12 @@ TEST(Program, ManualPagesDescribeEveryOption)
             ++options;
         }
         EXPECT_GE(options, 4);
+        // And the page describes no option the program does not take.
+        const QRegularExpression pageOption(QStringLiteral(R"(\\-\\-([a-z0-9]+(?:\\-[a-z0-9]+)*))"));
+        for (const QRegularExpressionMatch &m : pageOption.globalMatch(source)) {
+            const QString option = QStringLiteral("--") + m.captured(1).remove('\\');
+            EXPECT_TRUE(help.out.contains(QRegularExpression(QRegularExpression::escape(option) + QStringLiteral("\\b(?!-)"))))
+                << option.toStdString() << " is on the page, not in --help";
+        }
     }
 }
