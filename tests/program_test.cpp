@@ -79,14 +79,22 @@ TEST(Program, NoDisplayIsAClearMessageAndAFailureNotAnAbort)
         const Outcome start = run(linkProgram, {}, platform);
         EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(start.exitCode, 1);
-        EXPECT_TRUE(start.err.contains("k472-link: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"))
+        EXPECT_TRUE(start.err.startsWith("k472-link: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"))
             << start.err.toStdString();
+        EXPECT_EQ(start.err.count('\n'), 1) << start.err.toStdString();
     }
-    // A display that is named but cannot be reached.
-    const Outcome start = run(linkProgram, {}, "xcb", ":4719");
-    EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
-    EXPECT_EQ(start.exitCode, 1);
-    EXPECT_TRUE(start.err.contains("k472-link: the window system did not start.")) << start.err.toStdString();
+}
+
+TEST(Program, AnUnreachableDisplayIsNamedInOneLine)
+{
+    for (const QString platform : {"", "xcb"}) {
+        SCOPED_TRACE(platform.toStdString());
+        const Outcome start = run(linkProgram, {}, platform, ":4719");
+        EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode, 1);
+        EXPECT_EQ(start.err, "k472-link: cannot reach the display \":4719\" named by DISPLAY. Start it in a desktop session, "
+                             "or set DISPLAY to a display that is running; --help and --version work without one.\n");
+    }
 }
 
 TEST(Program, ABadOptionIsReported)
