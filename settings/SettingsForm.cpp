@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 TSettingsForm::TSettingsForm()
     : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
@@ -65,10 +66,12 @@ TSettingsForm::TSettingsForm()
     });
 }
 
-void TSettingsForm::present(const ConnectionSettings &settings, const QPoint &at)
+void TSettingsForm::present(const ConnectionSettings &settings, QWidget &mainWindow)
 {
     fill(settings);
-    move(at);
+    create();
+    windowHandle()->setTransientParent(mainWindow.windowHandle());
+    adjustPosition(&mainWindow);
     show();
     raise();
     activateWindow();

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -366,6 +367,26 @@ TEST_F(ControlFormTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
     EXPECT_EQ(QApplication::exec(), 0);
     for (QWidget *window : std::initializer_list<QWidget *>{&settings, &logger, &graph, &loggerSettings})
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+}
+
+TEST_F(ControlFormTest, SettingsDialogStaysAboveTheMainWindowCentredOverIt)
+{
+    auto form = makeForm();
+    TSettingsForm settings;
+    form->attachWindows(&settings, nullptr, nullptr, nullptr);
+    form->move(200, 150);
+    form->show();
+    for (int shown = 0; shown < 2; ++shown) {
+        form->SettingsMenuClick();
+        ASSERT_TRUE(settings.isVisible());
+        ASSERT_TRUE(settings.windowHandle());
+        EXPECT_EQ(settings.windowHandle()->transientParent(), form->windowHandle());
+        EXPECT_EQ(settings.parent(), nullptr);
+        EXPECT_LE((settings.geometry().center() - form->geometry().center()).manhattanLength(), 2)
+            << settings.geometry().center().x() << "," << settings.geometry().center().y();
+        settings.CancelButton->click();
+        form->move(260, 190);
+    }
 }
 
 TEST_F(ControlFormTest, DisplayTimerRunsOnlyWhileConnected)
