@@ -1,15 +1,17 @@
 #include "app/CommandLine.h"
 
+#include "common/HelpOption.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
 CommandLine::CommandLine()
-    : trace_(QStringLiteral("trace"), QStringLiteral("Show the debug trace above the panel.")),
+    : help_(addHelpOption(parser_)),
+      trace_(QStringLiteral("trace"), QStringLiteral("Show the debug trace above the panel.")),
       settings_(QStringLiteral("settings"), QStringLiteral("Read and write the settings in <file> instead of the default place."),
                 QStringLiteral("file"))
 {
     parser_.setApplicationDescription(QStringLiteral("Virtual front panel and data logger for the K472 bench multimeter."));
-    parser_.addHelpOption();
     parser_.addVersionOption();
     parser_.addOption(trace_);
     parser_.addOption(settings_);
@@ -22,7 +24,7 @@ void CommandLine::answerInformationRequest(int &argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     // Options of the window system (-platform ...) are unknown here: they only matter to a window.
     parser_.parse(arguments);
-    const bool help = parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("help-all"));
+    const bool help = parser_.isSet(help_);
     const bool version = parser_.isSet(QStringLiteral("version"));
     if (!help && !version)
         return;

@@ -25,6 +25,7 @@ public:
 
 private:
     QCommandLineParser parser_;
+    QCommandLineOption help_;
     QCommandLineOption trace_;
     QCommandLineOption settings_;
 };

@@ -545,7 +545,7 @@ void TControlForm::applyLamps()
 void TControlForm::SettingsMenuClick()
 {
     if (SettingsForm)
-        SettingsForm->present(Connection, pos() + QPoint(45, 45));
+        SettingsForm->present(Connection, *this);
 }
 
 void TControlForm::applyConnectionSettings(const ConnectionSettings &settings)

@@ -2,6 +2,7 @@
 
 #include "acquisition/DisplayCycle.h"
 #include "acquisition/HandOver.h"
+#include "app/StatusLabel.h"
 #include "common/ConnectionTypes.h"
 #include "display/Bargraph.h"
 #include "display/DisplaySlots.h"
@@ -127,7 +128,7 @@ public:
     QWidget *Panel = nullptr;
     QPlainTextEdit *DebugMemo = nullptr;
     StatusBarStrip *StatusBar = nullptr;
-    QLabel *Status = nullptr;
+    StatusLabel *Status = nullptr;
     QLabel *ConnectionStatus = nullptr;
     QLabel *CurrentReading = nullptr, *UnitsLabel = nullptr, *SubReadingLabel = nullptr, *SubReadingUnitsLabel = nullptr;
     QLabel *RangeLabel = nullptr, *RangeRdg = nullptr, *AutoManLabel = nullptr, *ReadRateLabel = nullptr,

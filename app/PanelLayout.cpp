@@ -263,7 +263,7 @@ void TControlForm::buildPanel()
     StatusBar = new StatusBarStrip(QRect(0, 333, 708, 24), Panel);
     ConnectionStatus = StatusBar->connectionStatus;
     Status = StatusBar->status;
-    for (QLabel *label : {ConnectionStatus, Status}) {
+    for (QLabel *label : std::initializer_list<QLabel *>{ConnectionStatus, Status}) {
         QFont font(Sans);
         font.setPixelSize(12);
         label->setFont(font);

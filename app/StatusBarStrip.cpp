@@ -3,7 +3,7 @@
 #include <QPainter>
 
 StatusBarStrip::StatusBarStrip(const QRect &bounds, QWidget *parent)
-    : QWidget(parent), connectionStatus(new QLabel(this)), status(new QLabel(this))
+    : QWidget(parent), connectionStatus(new QLabel(this)), status(new StatusLabel(this))
 {
     setObjectName(QStringLiteral("StatusBar"));
     setGeometry(bounds);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StatusLabel.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ public:
     StatusBarStrip(const QRect &bounds, QWidget *parent);
 
     QLabel *connectionStatus;
-    QLabel *status;
+    StatusLabel *status;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -4,7 +4,8 @@
 
 namespace ProgramInfo {
 
-inline const QString Version = QStringLiteral("1.01");
+// The project's version, set where the build names it.
+inline const QString Version = QStringLiteral(K472_VERSION);
 inline const QString Caption = QStringLiteral("K472-PC Link v") + Version;
 
 // Default serial port: "COM1" names no device outside Windows.

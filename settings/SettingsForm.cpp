@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 TSettingsForm::TSettingsForm()
     : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
@@ -40,8 +41,9 @@ TSettingsForm::TSettingsForm()
     COMEdit->setInsertPolicy(QComboBox::NoInsert);
     // A typed name stays exactly as typed: no completion from the entries' descriptions.
     COMEdit->setCompleter(nullptr);
-    COMEdit->setToolTip(QStringLiteral("The number of the COM port to use "));
-    COMEdit->setStatusTip(COMEdit->toolTip());
+    const QString comHint = QStringLiteral("The number of the COM port to use ");
+    COMEdit->setToolTip(comHint);
+    COMEdit->setStatusTip(comHint);
     IPEdit->setObjectName(QStringLiteral("IPEdit"));
     IPEdit->setGeometry(162, 49, 112, 24);
     IPEdit->setToolTip(QStringLiteral("The Hostname or IPv4 address of the device to connect to"));
@@ -58,12 +60,19 @@ TSettingsForm::TSettingsForm()
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
     // An entry shows the port with its description; choosing it puts just the port's name in the edit.
     connect(COMEdit, &QComboBox::activated, this, [this](int index) { COMEdit->setEditText(COMEdit->itemData(index).toString()); });
+    // A port's name under /dev/serial/by-id/ is longer than the edit: the tooltip shows it whole.
+    connect(COMEdit, &QComboBox::editTextChanged, this, [this, comHint](const QString &port) {
+        COMEdit->setToolTip(port.isEmpty() ? comHint : comHint + QLatin1Char('\n') + port);
+    });
 }
 
-void TSettingsForm::present(const ConnectionSettings &settings, const QPoint &at)
+void TSettingsForm::present(const ConnectionSettings &settings, QWidget &mainWindow)
 {
     fill(settings);
-    move(at);
+    create();
+    windowHandle()->setTransientParent(mainWindow.windowHandle());
+    // Down and to the right of the main window's corner, as the logger settings dialog.
+    move(mainWindow.pos() + QPoint(45, 45));
     show();
     raise();
     activateWindow();

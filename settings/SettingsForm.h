@@ -11,14 +11,16 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// The connection settings dialog: serial port or network host. Not modal.
+// The connection settings dialog: serial port or network host. Not modal. A window of its own, not a
+// child of the main window: the window manager keeps it above the main window, and it keeps nothing
+// running once the main window has closed.
 class TSettingsForm : public QDialog {
     Q_OBJECT
 public:
     TSettingsForm();
 
-    // Fills the dialog from the settings in force and shows it at the given place.
-    void present(const ConnectionSettings &settings, const QPoint &at);
+    // Fills the dialog from the settings in force and shows it above the main window, centred over it.
+    void present(const ConnectionSettings &settings, QWidget &mainWindow);
 
     QGroupBox *ConnectionSettingsGroup;
     QRadioButton *COMRadioButton;

@@ -1,3 +1,5 @@
+#include "common/HelpOption.h"
+#include "common/ProgramInfo.h"
 #include "sim/Simulator.h"
 
 #include <QCommandLineParser>
@@ -59,14 +61,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("k472-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(ProgramInfo::Version);
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A simulated ORVELTRON K472 multimeter on loopback TCP and on a pseudo-terminal.\n"
         "Reading sources: steady:V[:NOISE], ramp:START:PER_SECOND, sine:OFFSET:AMPLITUDE:PERIOD_S, script:V1,V2,...\n"
         "Garble kinds: wrong-units, cut-half, glued, shifted, nul, no-line-end."));
-    p.addHelpOption();
+    const QCommandLineOption help = addHelpOption(p);
     p.addVersionOption();
     const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("TCP port; 0 picks a free one (default 9221)."), QStringLiteral("port"), QStringLiteral("9221"));
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
@@ -93,6 +95,8 @@ int main(int argc, char *argv[])
     p.addOptions({port, listen, noTcp, pty, ptyLink, pace, latency, idn, source, source2, logCount, trace, silent, late,
                   garble, hugeLine, closeAfter, refuse, vanishAfter, returnAfter});
     p.process(app);
+    if (p.isSet(help))
+        p.showHelp(EXIT_SUCCESS);
     constexpr qint64 DayMs = 24 * 3600 * 1000;
     const QString badNumber = badNumberOption(p, {{port, 0, 65535},
                                                   {latency, 0, 60000},

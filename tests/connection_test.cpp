@@ -364,7 +364,6 @@ TEST_F(ConnectionTest, SettingsDialogEditsTheConnection)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.NetworkRadioButton->isChecked());
     EXPECT_EQ(dialog.IPEdit->text(), "127.0.0.1");
-    EXPECT_EQ(dialog.pos(), form->pos() + QPoint(45, 45));
 
     dialog.IPEdit->setText("typed.example");
     dialog.CancelButton->click();

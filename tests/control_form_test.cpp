@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QToolTip>
+#include <QWindow>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -196,6 +199,38 @@ TEST_F(ControlFormTest, StatusLineShowsMessagesOnOneLineAndHints)
     EXPECT_EQ(form->Status->text(), "Select Volts Vdc");
 }
 
+TEST_F(ControlFormTest, ALongStatusMessageIsElidedInTheMiddleAndWholeInItsTooltip)
+{
+    auto form = makeForm();
+    form->show();
+    const QSize windowSize = form->size();
+    const QPoint inside = form->Status->rect().center();
+    QHelpEvent shortAsk(QEvent::ToolTip, inside, form->Status->mapToGlobal(inside));
+    form->StatusMessage("Connected");
+    QApplication::sendEvent(form->Status, &shortAsk);
+    EXPECT_EQ(form->Status->shownText(), "Connected");
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    const QString port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XYZ123-if00-port0";
+    const QString message = "Connection failed: Couldn't find or configure " + port + " - " + port;
+    form->StatusMessage(message);
+    EXPECT_EQ(form->Status->text(), message);
+    EXPECT_EQ(form->Status->accessibleName(), message);
+    const QString shown = form->Status->shownText();
+    EXPECT_TRUE(shown.startsWith("Connection failed: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("-if00-port0")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(form->Status->fontMetrics().horizontalAdvance(shown), form->Status->width());
+    EXPECT_EQ(form->Status->geometry(), QRect(136, 0, 569, 25));
+    EXPECT_EQ(form->size(), windowSize);
+
+    QHelpEvent longAsk(QEvent::ToolTip, inside, form->Status->mapToGlobal(inside));
+    QApplication::sendEvent(form->Status, &longAsk);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), message);
+    QToolTip::hideText();
+}
+
 TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
 {
     const QString running = "LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
@@ -334,6 +369,25 @@ TEST_F(ControlFormTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
     EXPECT_EQ(QApplication::exec(), 0);
     for (QWidget *window : std::initializer_list<QWidget *>{&settings, &logger, &graph, &loggerSettings})
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+}
+
+TEST_F(ControlFormTest, SettingsDialogStaysAboveTheMainWindowBesideItsCorner)
+{
+    auto form = makeForm();
+    TSettingsForm settings;
+    form->attachWindows(&settings, nullptr, nullptr, nullptr);
+    form->move(200, 150);
+    form->show();
+    for (int shown = 0; shown < 2; ++shown) {
+        form->SettingsMenuClick();
+        ASSERT_TRUE(settings.isVisible());
+        ASSERT_TRUE(settings.windowHandle());
+        EXPECT_EQ(settings.windowHandle()->transientParent(), form->windowHandle());
+        EXPECT_EQ(settings.parent(), nullptr);
+        EXPECT_EQ(settings.pos(), form->pos() + QPoint(45, 45));
+        settings.CancelButton->click();
+        form->move(260, 190);
+    }
 }
 
 TEST_F(ControlFormTest, DisplayTimerRunsOnlyWhileConnected)

@@ -55,12 +55,17 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
         EXPECT_TRUE(help.out.contains("Usage: ")) << help.out.toStdString();
         EXPECT_TRUE(help.out.contains("--settings <file>"));
         EXPECT_TRUE(help.out.contains("--trace"));
+        EXPECT_FALSE(help.out.contains("--help-all")) << "lists no toolkit options";
 
         const Outcome version = run(linkProgram, {"--version"}, platform);
         EXPECT_EQ(version.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.out, QStringLiteral("k472-link " K472_VERSION "\n"));
     }
+    // The simulator comes with the program and says the same version.
+    const Outcome simVersion = run(simProgram, {"--version"}, "");
+    EXPECT_EQ(simVersion.exitCode, 0);
+    EXPECT_EQ(simVersion.out, QStringLiteral("k472-sim " K472_VERSION "\n"));
     // The window system's own options do not stand in the way.
     const Outcome help = run(linkProgram, {"-platform", "xcb", "-h"}, "xcb");
     EXPECT_EQ(help.exitCode, 0);
@@ -74,14 +79,22 @@ TEST(Program, NoDisplayIsAClearMessageAndAFailureNotAnAbort)
         const Outcome start = run(linkProgram, {}, platform);
         EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(start.exitCode, 1);
-        EXPECT_TRUE(start.err.contains("k472-link: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"))
+        EXPECT_TRUE(start.err.startsWith("k472-link: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"))
             << start.err.toStdString();
+        EXPECT_EQ(start.err.count('\n'), 1) << start.err.toStdString();
     }
-    // A display that is named but cannot be reached.
-    const Outcome start = run(linkProgram, {}, "xcb", ":4719");
-    EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
-    EXPECT_EQ(start.exitCode, 1);
-    EXPECT_TRUE(start.err.contains("k472-link: the window system did not start.")) << start.err.toStdString();
+}
+
+TEST(Program, AnUnreachableDisplayIsNamedInOneLine)
+{
+    for (const QString platform : {"", "xcb"}) {
+        SCOPED_TRACE(platform.toStdString());
+        const Outcome start = run(linkProgram, {}, platform, ":4719");
+        EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode, 1);
+        EXPECT_EQ(start.err, "k472-link: cannot reach the display \":4719\" named by DISPLAY. Start it in a desktop session, "
+                             "or set DISPLAY to a display that is running; --help and --version work without one.\n");
+    }
 }
 
 TEST(Program, ABadOptionIsReported)
@@ -111,5 +124,12 @@ TEST(Program, ManualPagesDescribeEveryOption)
             ++options;
         }
         EXPECT_GE(options, 4);
+        // And the page describes no option the program does not take.
+        const QRegularExpression pageOption(QStringLiteral(R"(\\-\\-([a-z0-9]+(?:\\-[a-z0-9]+)*))"));
+        for (const QRegularExpressionMatch &m : pageOption.globalMatch(source)) {
+            const QString option = QStringLiteral("--") + m.captured(1).remove('\\');
+            EXPECT_TRUE(help.out.contains(QRegularExpression(QRegularExpression::escape(option) + QStringLiteral("\\b(?!-)"))))
+                << option.toStdString() << " is on the page, not in --help";
+        }
     }
 }

@@ -80,7 +80,7 @@ class SettingsFormPorts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dialog.present(ConnectionSettings{Serial, "/dev/ttyUSB7", "127.0.0.1", 9221}, QPoint(0, 0));
+        dialog.present(ConnectionSettings{Serial, "/dev/ttyUSB7", "127.0.0.1", 9221}, mainWindow);
         dialog.COMEdit->clear();
         dialog.COMEdit->addItem("/dev/serial/by-id/usb-FTDI_A9-if00-port0  (ttyUSB0, FT232R USB UART, FTDI)",
                                 "/dev/serial/by-id/usb-FTDI_A9-if00-port0");
@@ -94,6 +94,7 @@ protected:
         return chosen.size() == 1 ? chosen[0][0].value<ConnectionSettings>().strCOMPort : QString("(none)");
     }
 
+    QWidget mainWindow;
     TSettingsForm dialog;
 };
 
@@ -116,4 +117,16 @@ TEST_F(SettingsFormPorts, TypedNameIsKeptExactlyAsTyped)
 
     dialog.COMEdit->setEditText(" ttyUSB3 ");
     EXPECT_EQ(chosenPort(), " ttyUSB3 ");
+}
+
+TEST_F(SettingsFormPorts, TheTooltipShowsThePortNameWhole)
+{
+    const QString hint = "The number of the COM port to use ";
+    EXPECT_EQ(dialog.COMEdit->toolTip(), hint + "\n/dev/ttyUSB7");
+    dialog.COMEdit->setCurrentIndex(0);
+    emit dialog.COMEdit->activated(0);
+    EXPECT_EQ(dialog.COMEdit->toolTip(), hint + "\n/dev/serial/by-id/usb-FTDI_A9-if00-port0");
+    dialog.COMEdit->setEditText("");
+    EXPECT_EQ(dialog.COMEdit->toolTip(), hint);
+    EXPECT_EQ(dialog.COMEdit->statusTip(), hint);
 }
