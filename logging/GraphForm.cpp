@@ -27,6 +27,10 @@ constexpr double ValueMargin = 0.05;
 constexpr qsizetype RowsPerSlice = 65536;
 
 QCPRange toRange(AxisSpan span) { return {span.lower, span.upper}; }
+
+// Each axis of a graph without points.
+const QCPRange EmptyRange(0, 5);
+
 AxisSpan toSpan(const QCPRange &range) { return {range.lower, range.upper}; }
 
 std::optional<AxisSpan> unite(std::optional<AxisSpan> a, const std::optional<QCPRange> &b)
@@ -255,10 +259,11 @@ bool TGraphForm::fitAutomaticAxes()
 {
     bool changed = false;
     for (std::size_t i = 0; i < axes_.size(); ++i) {
-        const std::optional<AxisSpan> bounds = automatic_[i] ? dataBounds(axes_[i]) : std::nullopt;
-        if (!bounds)
+        if (!automatic_[i])
             continue;
-        const QCPRange fitted = toRange(fittedRange(*bounds, marginOf(axes_[i])));
+        // An axis without data shows the range an empty graph starts with, not the last log's.
+        const std::optional<AxisSpan> bounds = dataBounds(axes_[i]);
+        const QCPRange fitted = bounds ? toRange(fittedRange(*bounds, marginOf(axes_[i]))) : EmptyRange;
         if (axes_[i]->range() != fitted) {
             axes_[i]->setRange(fitted);
             changed = true;

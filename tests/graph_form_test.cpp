@@ -177,7 +177,7 @@ TEST_F(GraphFormTest, RebuildAndAppendAfterAClearStartOverFromTheStore)
     }
 }
 
-TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitles)
+TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitlesAndRanges)
 {
     showForm();
     addSeconds(store, 0, 50);
@@ -193,6 +193,8 @@ TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitles)
     EXPECT_EQ(form.Graph->yAxis2->label(), "2nd Reading");
     EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
     EXPECT_FALSE(form.Series1->pointMarksShown());
+    for (QCPAxis *axis : {form.Graph->xAxis, form.Graph->yAxis, form.Graph->yAxis2})
+        EXPECT_EQ(axis->range(), QCPRange(0, 5)) << axis->label().toStdString();
 }
 
 TEST_F(GraphFormTest, TheTimeAxisFollowsTheDataUntilZoomed)
