@@ -45,6 +45,11 @@ bool writeLine(QIODevice &device, QStringView line)
     return true;
 }
 
+bool writeLines(QIODevice &device, const QStringList &lines)
+{
+    return std::all_of(lines.begin(), lines.end(), [&device](const QString &line) { return writeLine(device, line); });
+}
+
 } // namespace Utf16Text
 
 QString writeTextFile(const QString &path, const QString &backupPath, const TextFileBody &body)
@@ -89,7 +94,5 @@ QString writeTextFile(const QString &path, const QString &backupPath, const Text
 
 QString writeTextFile(const QString &path, const QString &backupPath, const QStringList &lines)
 {
-    return writeTextFile(path, backupPath, [&lines](QIODevice &device) {
-        return std::all_of(lines.begin(), lines.end(), [&device](const QString &line) { return Utf16Text::writeLine(device, line); });
-    });
+    return writeTextFile(path, backupPath, [&lines](QIODevice &device) { return Utf16Text::writeLines(device, lines); });
 }

@@ -15,6 +15,8 @@ inline const QByteArray ByteOrderMark("\xFF\xFE", 2);
 
 // Writes the line and its CR LF; false when the device took fewer bytes.
 bool writeLine(QIODevice &device, QStringView line);
+// Each line with its CR LF; false when a write failed.
+bool writeLines(QIODevice &device, const QStringList &lines);
 
 } // namespace Utf16Text
 

@@ -109,17 +109,17 @@ bool NetworkLink::send(const QString &command)
     return true;
 }
 
-LineRead NetworkLink::readLine(QByteArrayView terminator, qsizetype limit, LineWait wait, const LineSink &sink)
+LineRead NetworkLink::readLine(const LineRules &rules, LineWait wait, const LineSink &sink)
 {
     if (!socket_)
         return {LineRead::Broken, {}};
     const LineHooks hooks{[this] { return context_.stopRequested(); }, [this] { return !isConnected(); }, {}};
-    return reader_.read({terminator, limit, false, false}, wait, hooks, sink);
+    return reader_.read(rules, wait, hooks, sink);
 }
 
 QString NetworkLink::awaitReply(LineWait wait, qsizetype limit, const LineSink &sink)
 {
-    const LineRead read = readLine("\r\n", limit, wait, sink);
+    const LineRead read = readLine(replyRules(limit), wait, sink);
     if (read.status == LineRead::Broken || read.status == LineRead::TooLong) {
         recover();
         return {};
@@ -134,7 +134,7 @@ QString NetworkLink::awaitReply(LineWait wait, qsizetype limit, const LineSink &
 void NetworkLink::drainInput(int waitMs, const QString &statusText)
 {
     for (;;) {
-        const LineRead read = readLine("\n", Commands::NetworkLineLimit, {waitMs, LineWait::Total});
+        const LineRead read = readLine(staleLineRules(), {waitMs, LineWait::Total});
         const QString line = read.status == LineRead::Complete ? QString::fromLatin1(read.line) : QString();
         if (line.isEmpty() || context_.stopRequested())
             return;

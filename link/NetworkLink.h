@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Commands.h"
 #include "link/LineReader.h"
 #include "link/Transport.h"
 
@@ -19,6 +20,10 @@ public:
     void close() override;
     const Texts &texts() const override { return texts_; }
     qsizetype replyLimit() const override;
+    // How replies are framed: one line up to CR LF, no longer than the limit.
+    static LineRules replyRules(qsizetype limit) { return {"\r\n", limit, false, false}; }
+    // Stale input is read up to each line feed.
+    static LineRules staleLineRules() { return {"\n", Commands::NetworkLineLimit, false, false}; }
 
     bool prepare() override;
     bool send(const QString &command) override;
@@ -28,7 +33,7 @@ private:
     // Opens the connection; the error text on failure ("A Host is required", "A Port is required", Qt's message).
     bool connectTo(QString *error);
     bool isConnected() const;
-    LineRead readLine(QByteArrayView terminator, qsizetype limit, LineWait wait, const LineSink &sink = {});
+    LineRead readLine(const LineRules &rules, LineWait wait, const LineSink &sink = {});
     // Reads and reports stale lines until none comes within the wait, or a line "0".
     void drainInput(int waitMs, const QString &statusText);
     // A reply read broke: reconnect, or give the link up after three attempts.

@@ -169,7 +169,7 @@ bool SerialLink::write(const QByteArray &bytes)
 QString SerialLink::awaitReply(LineWait wait, qsizetype limit, const LineSink &sink)
 {
     const LineHooks hooks{[this] { return context_.stopRequested(); }, [this] { return deviceGone(); }, {}};
-    const LineRead read = reader_.read({"\n", limit, true, true}, wait, hooks, sink);
+    const LineRead read = reader_.read(replyRules(limit), wait, hooks, sink);
     if (read.hasLine()) {
         context_.rxLamp(false);
         return replyText(read.line);

@@ -18,6 +18,8 @@ public:
     void close() override;
     const Texts &texts() const override { return texts_; }
     qsizetype replyLimit() const override;
+    // How replies are framed: up to a line feed, NUL bytes dropped, cut at the limit.
+    static LineRules replyRules(qsizetype limit) { return {"\n", limit, true, true}; }
 
     bool prepare() override;
     bool send(const QString &command) override;

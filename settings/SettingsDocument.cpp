@@ -105,18 +105,29 @@ void appendPlace(QStringList &lines, const QString &section, const WindowPlace &
           << QStringLiteral("    <Visible>%1</Visible>").arg(boolText(p.visible)) << QStringLiteral("  </%1>").arg(section);
 }
 
-// Restores a log window's place: only positive values, left and top kept on the screen, the size
-// no larger than the screen.
+// Keeps a log window's place on the screen: left and top no further than where a part of it still
+// shows, the size no larger than the screen.
+void keepOnScreen(WindowPlace &place, int maxTop, const ScreenLimits &limits)
+{
+    place.left = std::min(place.left, limits.screenWidth - 20);
+    place.top = std::min(place.top, maxTop);
+    place.width = std::min(place.width, limits.screenWidth);
+    place.height = std::min(place.height, limits.screenHeight);
+}
+
+// Restores a log window's place from its section, only positive values, kept on the screen like
+// the default place beside the main window.
 void readPlace(const QString &section, WindowPlace &place, int maxTop, const ScreenLimits &limits)
 {
     if (auto v = integerItem(QStringLiteral("Left"), section); v && *v > 0)
-        place.left = std::min(*v, limits.screenWidth - 20);
+        place.left = *v;
     if (auto v = integerItem(QStringLiteral("Top"), section); v && *v > 0)
-        place.top = std::min(*v, maxTop);
+        place.top = *v;
     if (auto v = integerItem(QStringLiteral("Width"), section); v && *v > 0)
-        place.width = std::min(*v, limits.screenWidth);
+        place.width = *v;
     if (auto v = integerItem(QStringLiteral("Height"), section); v && *v > 0)
-        place.height = std::min(*v, limits.screenHeight);
+        place.height = *v;
+    keepOnScreen(place, maxTop, limits);
 }
 
 } // namespace

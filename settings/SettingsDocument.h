@@ -49,5 +49,6 @@ inline constexpr int MaxStoredIdnLength = 256;
 QStringList settingsLines(const SettingsValues &values, const QDateTime &saved);
 
 // Reads a document into values; false (and nothing read) without settings and interface sections.
-// Restored window places are kept on the screen and no larger than it.
+// The log windows' places, restored or by default beside the main window, are kept on the screen
+// and no larger than it.
 bool applySettingsText(const QString &text, SettingsValues &values, const ScreenLimits &limits);

@@ -71,13 +71,26 @@ SettingsFileText readSettingsFile(const QString &path)
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         return {QString(), cannotRead(path, file.errorString())};
-    for (const ContentRule &rule : contentRules)
-        if (rule.fails(bytes))
-            return {QString(), cannotRead(path, QLatin1String(rule.why))};
+    QString why;
+    const QString text = settingsTextFromBytes(bytes, &why);
+    if (!why.isEmpty())
+        return {QString(), cannotRead(path, why)};
+    return {text, QString()};
+}
+
+QString settingsTextFromBytes(const QByteArray &bytes, QString *why)
+{
+    for (const ContentRule &rule : contentRules) {
+        if (rule.fails(bytes)) {
+            *why = QLatin1String(rule.why);
+            return {};
+        }
+    }
+    why->clear();
     const qsizetype mark = Utf16Text::ByteOrderMark.size();
     QString text((bytes.size() - mark) / 2, Qt::Uninitialized);
     qFromLittleEndian<char16_t>(bytes.constData() + mark, text.size(), text.data());
-    return {text, QString()};
+    return text;
 }
 
 SettingsLoad loadSettings(const QString &path, SettingsValues &values, const ScreenLimits &limits)

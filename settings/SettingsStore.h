@@ -22,6 +22,9 @@ struct SettingsFileText {
     QString error; // names the file and says why it cannot be used; empty when text holds the document
 };
 SettingsFileText readSettingsFile(const QString &path);
+// The document in the bytes of a settings file; when they hold none, *why says what is wrong with
+// them ("it is empty", ...) and the result is empty.
+QString settingsTextFromBytes(const QByteArray &bytes, QString *why);
 
 // What start-up restored.
 struct SettingsLoad {

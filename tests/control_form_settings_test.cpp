@@ -204,7 +204,10 @@ TEST_P(BadSettingsFiles, GiveWhatCanBeReadAndLoseNothing)
     const QStringList asked = MessageBox::takeAsked();
     EXPECT_EQ(asked.size(), c.askedAtClose ? 1 : 0) << c.what;
     if (c.askedAtClose && !asked.isEmpty()) {
-        EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(path) + ": ")) << c.what << ": " << asked[0].toStdString();
+        // Where, and why.
+        const QString where = QDir::toNativeSeparators(path) + ": ";
+        EXPECT_TRUE(asked[0].contains(where)) << c.what << ": " << asked[0].toStdString();
+        EXPECT_FALSE(asked[0].section(where, 1).trimmed().isEmpty()) << c.what << ": " << asked[0].toStdString();
     }
     form.reset();
 

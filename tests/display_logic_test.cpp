@@ -169,6 +169,7 @@ TEST(ReadingParser, ReadingsBeyondTheMetersRangeAreGarbledReplies)
     const char *replies[] = {
         "1.00000e-310 VDC", "-4.9e-324 VDC", "1.79000e+308 VDC", "-1.79000e+308 VDC", "1.00000e+400 VDC",
         "9.90000e+37 VDC",  "1.00000e+13 VDC", "9.99999e-16 VDC", "1,234e+00 VDC",  "nan VDC", "inf VDC",
+        "1.00000e+80 VDC",  "4.9e-324 VDC",
     };
     for (const char *reply : replies) {
         ReadingDisplay d;

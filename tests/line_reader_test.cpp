@@ -1,5 +1,7 @@
 #include "link/Commands.h"
 #include "link/LineReader.h"
+#include "link/NetworkLink.h"
+#include "link/SerialLink.h"
 
 #include <QBuffer>
 #include <QList>
@@ -80,8 +82,9 @@ struct Reader {
     }
 };
 
-const LineRules Serial5{"\n", 5, true, true};
-const LineRules Network5{"\r\n", 5, false, false};
+// Each transport's rules with a short limit.
+const LineRules Serial5 = SerialLink::replyRules(5);
+const LineRules Network5 = NetworkLink::replyRules(5);
 
 struct ReadCase {
     const char *name;
@@ -145,7 +148,7 @@ TEST(LineReaderTest, FramesLinesByEachTransportsRules)
 // is untouched: bytes already received are never waited for.
 TEST(LineReaderTest, NulBytesAtTheSerialLimitCostNoWaiting)
 {
-    const LineRules serial{"\n", Commands::SerialReplyLimit, true, true};
+    const LineRules serial = SerialLink::replyRules(Commands::SerialReplyLimit);
     const QByteArray reply = QByteArray(Commands::SerialReplyLimit - 1, '9') + '\r';
     Reader r({{0, reply + nuls(200) + "\n1.5 VDC\r\n"}});
     const Reading first = r.read(serial);

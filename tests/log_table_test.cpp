@@ -54,11 +54,12 @@ TEST_F(LogTableTest, RowsArriveInBatchesAtMostEveryInterval)
 {
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy updated(&updater, &LogViewUpdater::updated);
+    // From the first row on: appending takes time of its own (more under the sanitizers).
+    QElapsedTimer clock;
+    clock.start();
     append(300);
     EXPECT_EQ(model.rowCount(), 0); // not before the batch
     EXPECT_TRUE(model.behind());
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return inserted.count() == 1; }, 2000));
     EXPECT_GE(clock.elapsed(), LogViewUpdater::IntervalMs - 5);
     EXPECT_EQ(inserted.first().at(1).toInt(), 0);

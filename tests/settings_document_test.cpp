@@ -127,14 +127,14 @@ TEST_P(SettingsClamps, RestoredPlacesStayOnTheScreen)
     EXPECT_EQ(v.graph, c.graph) << c.what;
 }
 
-// Without log-window items they default to the right of and below the main window.
+// Without log-window items they default to the right of and below the main window, on the screen.
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsClamps,
     ::testing::Values(
         ClampCase{"negative left", "<ControlForm><Left>-30</Left><Top>0</Top></ControlForm>", 0, 10,
                   {708, 10, 708, 380}, {0, 390, 708, 380}},
         ClampCase{"main beyond the screen", "<ControlForm><Left>5000</Left><Top>2000</Top></ControlForm>", 1900, 700,
-                  {2608, 700, 708, 380}, {1900, 1080, 708, 380}},
+                  {1900, 700, 708, 380}, {1900, 980, 708, 380}},
         ClampCase{"logger left beyond the screen", "<LoggerForm><Left>5000</Left><Top>30</Top></LoggerForm>", 50, 60,
                   {1900, 30, 708, 380}, {50, 440, 708, 380}},
         ClampCase{"graph top near the bottom", "<GraphForm><Top>1070</Top><Width>900</Width></GraphForm>", 50, 60,
@@ -163,15 +163,20 @@ TEST(SettingsDocument, MarkupInValuesReadsBackAsItself)
         {"</interface><interface>", "a&b"},
         {"COM&lt;1&gt;", "&amp;&&amp"},
         {"/dev/ttyUSB0", "<>"},
+        {"COM1<LoggerForm></LoggerForm>", "<GraphForm><Left>7</Left></GraphForm>"},
     };
     for (const Case &c : cases) {
         SettingsValues written = defaults();
         written.connection.strCOMPort = QString::fromUtf8(c.port);
         written.connection.strTCPHost = QString::fromUtf8(c.host);
+        written.logger = {300, 200, 440, 380, false};
+        written.graph = {100, 500, 700, 400, false};
         SettingsValues read = defaults();
         ASSERT_TRUE(applySettingsText(documentText(settingsLines(written, QDateTime::currentDateTime())), read, Screen)) << c.port;
         EXPECT_EQ(read.connection.strCOMPort, written.connection.strCOMPort);
         EXPECT_EQ(read.connection.strTCPHost, written.connection.strTCPHost);
+        EXPECT_EQ(read.logger, written.logger) << c.port;
+        EXPECT_EQ(read.graph, written.graph) << c.host;
     }
     SettingsValues plain = defaults();
     plain.connection.strCOMPort = QStringLiteral("COM<3>");

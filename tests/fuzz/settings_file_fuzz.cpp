@@ -3,8 +3,11 @@
 #include "FuzzCheck.h"
 
 #include "common/ProgramInfo.h"
+#include "common/Utf16TextFile.h"
 #include "settings/SettingsDocument.h"
+#include "settings/SettingsStore.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDateTime>
 #include <cstdint>
@@ -30,19 +33,31 @@ bool sameReadItems(const SettingsValues &a, const SettingsValues &b)
         && a.mainTop == b.mainTop && a.logger == b.logger && a.graph == b.graph;
 }
 
+// The bytes the settings file gets, written as the program writes it.
+QByteArray fileBytes(const SettingsValues &values)
+{
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    file.write(Utf16Text::ByteOrderMark);
+    FUZZ_CHECK(Utf16Text::writeLines(file, settingsLines(values, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)))));
+    return file.data();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString why;
     SettingsValues first = startValues();
-    if (!applySettingsText(decodeSettingsFile(bytes), first, Screen))
+    const QString text = settingsTextFromBytes(bytes, &why);
+    if (!why.isEmpty() || !applySettingsText(text, first, Screen))
         return 0;
 
-    const QDateTime saved(QDate(2026, 1, 2), QTime(3, 4, 5, 6));
-    const QByteArray written = encodeSettingsFile(settingsDocument(first, saved));
+    const QString written = settingsTextFromBytes(fileBytes(first), &why);
+    FUZZ_CHECK(why.isEmpty());
     SettingsValues second = startValues();
-    FUZZ_CHECK(applySettingsText(decodeSettingsFile(written), second, Screen));
+    FUZZ_CHECK(applySettingsText(written, second, Screen));
     FUZZ_CHECK(sameReadItems(first, second));
     return 0;
 }
