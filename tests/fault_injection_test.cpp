@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -70,8 +71,9 @@ struct FaultCase {
     Hit hit;
     QString hitStatus;
     End end;
-    // Disconnected: the status line left (the start of it), with %1 standing for the port.
-    QString endStatus;
+    // Disconnected: what the status line may be left with (the start of it; "" for an empty line),
+    // %1 standing for the port.
+    QStringList endStatuses;
     // Ends a fault that lasts, once it has struck; nothing to end when null.
     void (*lift)(FaultWhileLogging &) = nullptr;
     // Disconnected: the device comes back this way, the user connects again and a new run continues
@@ -81,6 +83,11 @@ struct FaultCase {
     // reply, so it can miss a single garbled one.
     bool repeat = false;
 };
+
+void PrintTo(const FaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FaultWhileLogging : public ::testing::TestWithParam<FaultCase> {
 public:
@@ -303,7 +310,11 @@ TEST_P(FaultWhileLogging, EndsInItsStateWithEveryReadingKept)
         EXPECT_NE(form->UpdaterThread, nullptr);
     } else {
         ASSERT_TRUE(disconnected(20000)) << "statuses: " << statuses.join(" | ").toStdString();
-        EXPECT_TRUE(form->Status->text().startsWith(c.endStatus.arg(form->Connection.strCOMPort))) << form->Status->text().toStdString();
+        const QString left = form->Status->text();
+        EXPECT_TRUE(std::any_of(c.endStatuses.begin(), c.endStatuses.end(), [&](const QString &s) {
+            return s.isEmpty() ? left.isEmpty() : left.startsWith(s.arg(form->Connection.strCOMPort));
+        }))
+            << "status line: " << form->Status->text().toStdString() << "; statuses: " << statuses.join(" | ").toStdString();
         EXPECT_FALSE(form->LoggingRunning);
         EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
         EXPECT_FALSE(form->RunStopButton->isEnabled());
@@ -328,11 +339,14 @@ TEST_P(FaultWhileLogging, EndsInItsStateWithEveryReadingKept)
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultWhileLogging,
     ::testing::Values(
+        // The link gives up after three reconnection attempts; or, when one slipped into the dying
+        // simulator's queue, the meter has closed the new link before the next command, which ends
+        // it quietly.
         FaultCase{"simulator killed, TCP", false, true, killSimulator, Hit::AtOnce, {}, End::Disconnected,
-                  "Connection failed - couldn't reconnect: "},
-        FaultCase{"simulator killed, pty", true, true, killSimulator, Hit::AtOnce, {}, End::Disconnected, DeviceGone},
+                  {"Connection failed - couldn't reconnect: ", ""}},
+        FaultCase{"simulator killed, pty", true, true, killSimulator, Hit::AtOnce, {}, End::Disconnected, {DeviceGone}},
         FaultCase{"TCP connection dropped", false, false, dropConnection, Hit::Status, Reconnected, End::RunGoesOn, {}},
-        FaultCase{"pty vanishes and returns", true, false, vanishPty, Hit::AtOnce, {}, End::Disconnected, DeviceGone,
+        FaultCase{"pty vanishes and returns", true, false, vanishPty, Hit::AtOnce, {}, End::Disconnected, {DeviceGone},
                   nullptr, restorePty},
         FaultCase{"silence, TCP", false, false, silence, Hit::Status, TimedOut, End::RunGoesOn, {}},
         FaultCase{"silence, pty", true, false, silence, Hit::Status, TimedOut, End::RunGoesOn, {}},
