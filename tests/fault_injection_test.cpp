@@ -24,9 +24,10 @@
 
 namespace {
 
-// Longer than any stall of a responsive window on a busy machine, far shorter than the link's
-// waits (2000 ms for a reply, 1000 ms pauses) that a window blocked on the link would show.
-constexpr double ResponsiveMs = 500;
+// A responsive window stalls for about 10 ms here, and up to about 250 ms while builds share the
+// machine's two cores; a window blocked on the link would stall for one of its waits: at least its
+// 1000 ms pauses, 2000 ms for a reply.
+constexpr double ResponsiveMs = 750;
 
 // The meter's main readings: each reading takes the next value, all different and rising, so a
 // reading logged twice or out of order shows in the log.
