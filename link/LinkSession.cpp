@@ -31,7 +31,8 @@ LinkSession::OpenResult LinkSession::open(QString *message)
 QString LinkSession::identify()
 {
     const QString idn = exchange(Commands::Identify, {});
-    if (const QString &text = transport_->texts().afterIdentify; !text.isEmpty())
+    // A device that went away during the exchange has said so; that message stays.
+    if (const QString &text = transport_->texts().afterIdentify; !text.isEmpty() && context_.connectionState() != Disconnected)
         context_.status(text);
     return idn;
 }

@@ -281,6 +281,15 @@ void LogStore::replaceAll(LogStore &&prepared)
     generation_ = generation;
 }
 
+qsizetype LogStore::allocatedBytes() const
+{
+    std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * sizeof(Chunk)
+        + blocks_.capacity() * sizeof(BlockSummary) + texts_.capacity() * sizeof(QString);
+    for (const QString &text : texts_)
+        bytes += std::size_t(text.capacity()) * sizeof(QChar);
+    return qsizetype(bytes);
+}
+
 const LogSummary &LogStore::summary(int dataColumn) const
 {
     return total_[dataColumn == Data2Column ? 1 : 0];

@@ -81,6 +81,9 @@ public:
     // Takes over the rows, headers and counters of a prepared store in one step.
     void replaceAll(LogStore &&prepared);
 
+    // The memory the log holds for its rows, texts and figures, in bytes.
+    qsizetype allocatedBytes() const;
+
     // Changes whenever rows go away (clear, replaceAll), so followers know to start over.
     quint64 generation() const { return generation_; }
 

@@ -26,6 +26,18 @@ public:
     // The next reply carries this many NUL bytes before its line end.
     void nulRun(int count) { QMutexLocker l(&m_); nulRun_ = count; }
     void closeAfter(int exchanges) { QMutexLocker l(&m_); closeAfter_ = exchanges; }
+    // The next reply never ends: its bytes keep coming, without a line end, until stopEndless().
+    // The meter does not listen meanwhile: lines it receives are traced and dropped.
+    void endless() { QMutexLocker l(&m_); endless_ = Endless::Armed; }
+    void stopEndless() { QMutexLocker l(&m_); endless_ = Endless::Off; }
+
+    // No fault waits for its exchange any more (an endless reply may still be going on).
+    bool idle() const
+    {
+        QMutexLocker l(&m_);
+        return silent_ == 0 && lateMs_ == 0 && !garble_ && hugeLine_ == 0 && nulRun_ == 0 && closeAfter_ <= 0
+            && endless_ != Endless::Armed;
+    }
 
     // Taken by the meter as it answers.
     bool takeSilence() { QMutexLocker l(&m_); return silent_ > 0 ? (--silent_, true) : false; }
@@ -39,6 +51,15 @@ public:
     }
     qint64 takeHugeLine() { QMutexLocker l(&m_); return std::exchange(hugeLine_, 0); }
     int takeNulRun() { QMutexLocker l(&m_); return std::exchange(nulRun_, 0); }
+    bool takeEndless()
+    {
+        QMutexLocker l(&m_);
+        if (endless_ != Endless::Armed)
+            return false;
+        endless_ = Endless::Streaming;
+        return true;
+    }
+    bool endlessGoesOn() const { QMutexLocker l(&m_); return endless_ == Endless::Streaming; }
     // True when the exchange just made is the last before the connection closes.
     bool countExchange()
     {
@@ -49,7 +70,9 @@ public:
     }
 
 private:
-    QMutex m_;
+    enum class Endless { Off, Armed, Streaming };
+
+    mutable QMutex m_;
     int silent_ = 0;
     int lateMs_ = 0;
     std::optional<Garble> garble_;
@@ -57,4 +80,5 @@ private:
     qint64 hugeLine_ = 0;
     int nulRun_ = 0;
     int closeAfter_ = 0;
+    Endless endless_ = Endless::Off;
 };

@@ -47,16 +47,29 @@ void LineSession::takeBytes(const QByteArray &bytes)
 
 void LineSession::processNext()
 {
-    // The meter works through one line at a time; later lines wait for the reply.
-    while (!busy_ && !lines_.isEmpty()) {
+    // The meter works through one line at a time; later lines wait for the reply. While an endless
+    // reply goes on, it does not listen.
+    while (!lines_.isEmpty()) {
+        const bool streaming = streamTimer_ && streamTimer_->isActive();
+        if (busy_ && !streaming)
+            return;
         const QByteArray line = lines_.dequeue();
         trace_.add(clock_.elapsed(), QString::fromLatin1(line));
+        if (streaming)
+            continue;
         const MeterReply reply = protocol_.handleLine(line, clock_.elapsed() / 1000.0);
         auto finish = [this, reply] {
             if (!reply.bytes.isEmpty())
                 transmit(reply.bytes);
             if (reply.closeLink)
                 emit closeRequested();
+            if (reply.endless) {
+                if (!streamTimer_) {
+                    streamTimer_ = new QTimer(this);
+                    connect(streamTimer_, &QTimer::timeout, this, &LineSession::streamChunk);
+                }
+                streamTimer_->start(StreamPeriodMs);
+            }
         };
         if (reply.delayMs <= 0) {
             finish();
@@ -69,6 +82,18 @@ void LineSession::processNext()
             processNext();
         });
     }
+}
+
+void LineSession::streamChunk()
+{
+    if (!protocol_.endlessGoesOn()) {
+        streamTimer_->stop();
+        processNext();
+        return;
+    }
+    // A paced link takes the next chunk once the last has nearly crossed the wire.
+    if (txWire_.size() < StreamChunk)
+        transmit(QByteArray(StreamChunk, '9'));
 }
 
 void LineSession::transmit(const QByteArray &bytes)

@@ -20,6 +20,9 @@ class LineSession : public QObject {
 public:
     static constexpr qint64 ByteNs = 1'000'000'000 / 960;
     static constexpr qsizetype MaxLine = 1 << 20;
+    // An endless reply goes on in chunks of this many bytes, one per StreamPeriodMs (200 KB/s).
+    static constexpr qsizetype StreamChunk = 2048;
+    static constexpr int StreamPeriodMs = 10;
 
     LineSession(MeterProtocol &protocol, SimTrace &trace, const QElapsedTimer &clock, bool paced, QObject *parent);
     ~LineSession() override;
@@ -36,6 +39,7 @@ private:
     void processNext();
     void transmit(const QByteArray &bytes);
     void schedulePump();
+    void streamChunk();
 
     MeterProtocol &protocol_;
     SimTrace &trace_;
@@ -46,6 +50,7 @@ private:
     QByteArray partial_;
     QQueue<QByteArray> lines_;
     bool busy_ = false;
+    QTimer *streamTimer_ = nullptr; // while an endless reply goes on
 
     // Times are of the monotonic clock, in nanoseconds.
     std::deque<std::pair<qint64, char>> rxWire_; // bytes with the time they finish arriving

@@ -91,6 +91,10 @@ MeterReply MeterProtocol::handleLine(const QByteArray &line, double seconds)
         body = QByteArray(huge, '9');
     body.append(QByteArray(faults_.takeNulRun(), '\0'));
     bool lineEnd = true;
+    if (faults_.takeEndless()) {
+        reply.endless = true;
+        lineEnd = false;
+    }
     if (const std::optional<Garble> garble = faults_.takeGarble(line)) {
         switch (*garble) {
         case Garble::WrongUnits: {

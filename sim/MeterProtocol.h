@@ -12,6 +12,7 @@ struct MeterReply {
     QByteArray bytes;      // with its line end, unless a fault removed it; empty: nothing is sent
     int delayMs = 0;       // measurement latency plus any late-reply fault
     bool closeLink = false;
+    bool endless = false;  // the reply goes on: more bytes follow while the fault lasts
 };
 
 // A real K472 takes about 20 ms to measure a reading; 0 makes the fastest possible meter.
@@ -36,6 +37,8 @@ public:
     void setMainSource(const ReadingSource &source);
     void setSecondSource(const ReadingSource &source);
     MeterState state() const;
+    // An endless reply is still streaming.
+    bool endlessGoesOn() const { return faults_.endlessGoesOn(); }
 
 private:
     QString answer(const QString &query, double seconds, bool &isReading);

@@ -222,6 +222,20 @@ TEST_F(LinkSessionTest, SerialDeviceVanishingEndsTheConnection)
     EXPECT_EQ(context.statuses.last(), "Connection failed: Couldn't find or configure " + sim->ptyPath());
 }
 
+TEST_F(LinkSessionTest, SerialDeviceVanishingDuringIdentificationKeepsItsMessage)
+{
+    auto link = open(serial());
+    sim->faults().silence(1);
+    std::thread pull([&] {
+        sim->waitForTrace([](const QStringList &lines) { return lines.contains("*idn?"); }, QDeadlineTimer(5000));
+        sim->vanishSerial();
+    });
+    EXPECT_EQ(link->identify(), "");
+    pull.join();
+    EXPECT_EQ(context.state, Disconnected);
+    EXPECT_EQ(context.statuses, QStringList{"Connection failed: Couldn't find or configure " + sim->ptyPath()});
+}
+
 TEST_F(LinkSessionTest, NetworkRecoveryReconnectsOrGivesUp)
 {
     auto link = open(network());

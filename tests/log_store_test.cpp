@@ -164,6 +164,11 @@ TEST(LogStore, RowsAcrossChunksStayInPlace)
         EXPECT_EQ(store.cellText(r, LogStore::TimeStampColumn), generalNumberText(double(r) / 100));
         EXPECT_EQ(store.cellText(r, LogStore::Data1Column), r % 7 == 0 ? "--" : generalNumberText(double(r) * 0.25));
     }
+    // Four chunks of 65,536 rows of four 8-byte cells, and little beside them.
+    const qsizetype chunks = 4 * 65536 * 4 * 8;
+    EXPECT_GE(store.allocatedBytes(), chunks);
+    EXPECT_LT(store.allocatedBytes(), chunks + chunks / 20);
+    EXPECT_LT(LogStore().allocatedBytes(), 1024);
 }
 
 namespace {

@@ -251,9 +251,12 @@ TEST_F(SimTest, SilenceAndLateReplies)
 {
     start();
     auto client = tcp();
+    EXPECT_TRUE(sim->faults().idle());
     sim->faults().silence(2);
     EXPECT_FALSE(client->query("READ?", 200).has_value());
+    EXPECT_FALSE(sim->faults().idle()); // one more to go
     EXPECT_FALSE(client->query("MODE?", 200).has_value());
+    EXPECT_TRUE(sim->faults().idle());
     EXPECT_EQ(client->query("MODE?"), "VDC,10V,AUTO");
 
     sim->faults().late(300);
@@ -310,6 +313,30 @@ TEST_F(SimTest, HugeLine)
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(line->size(), 100000);
     EXPECT_EQ(line->count('9'), 100000);
+}
+
+TEST_F(SimTest, EndlessReplyGoesOnUntilStoppedOnBothTransports)
+{
+    start();
+    for (bool onSerial : {false, true}) {
+        SCOPED_TRACE(onSerial ? "serial" : "tcp");
+        auto client = onSerial ? serial() : tcp();
+        sim->faults().endless();
+        client->send("READ?");
+        QByteArray received = client->readFor(300);
+        client->send("*OPC?"); // not listened to while the reply goes on
+        received += client->readFor(300);
+        EXPECT_TRUE(received.startsWith("1.50000e+00 VDC9999")) << received.left(40).toStdString();
+        EXPECT_GT(received.size(), 20000);
+        EXPECT_EQ(received.count('9'), received.size() - 15);
+        EXPECT_FALSE(received.contains('\n'));
+
+        sim->faults().stopEndless();
+        client->readFor(200); // what was still on its way
+        EXPECT_TRUE(client->readFor(100).isEmpty());
+        EXPECT_EQ(client->query("*OPC?"), "1");
+        EXPECT_EQ(sim->trace().lines().mid(sim->trace().lines().size() - 3), (QStringList{"READ?", "*OPC?", "*OPC?"}));
+    }
 }
 
 TEST_F(SimTest, ClosingRefusingAndTheNextClient)
