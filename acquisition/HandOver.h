@@ -3,9 +3,11 @@
 #include "common/ConnectionTypes.h"
 #include "acquisition/CycleAllowance.h"
 
+#include <QByteArrayView>
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 // What passes between the poll loop (link thread) and the display cycle (UI thread).
 // The replies and their flags are read and written together under the mutex.
@@ -20,6 +22,9 @@ struct PollReplies {
     QString previousModeReply;
     bool modeChanged = false;
     QString commandSlot;
+    // When set, the reply to the command in the slot goes here as it arrives (the meter's log), and
+    // commandResult only tells how many bytes it had.
+    std::function<void(QByteArrayView)> commandReplySink;
     int loopTime = DefaultCycleMs;
     QString meterLogCountText;
     int meterLogCount = 0;

@@ -196,7 +196,16 @@ void UpdateThread::commandCycle(LinkSession &link, QString command)
             handOver_->replies.meterLogCountText = countText;
             handOver_->replies.meterLogCount = logCount;
         }
+        std::function<void(QByteArrayView)> sink;
+        {
+            QMutexLocker lock(&handOver_->mutex);
+            sink = handOver_->replies.commandReplySink;
+        }
         result = logCount > 0 ? link.Query(Commands::Log) : QStringLiteral("--");
+        if (logCount > 0 && sink && !result.isEmpty()) {
+            sink(result.toLatin1());
+            result = QString::number(result.size());
+        }
     } else {
         result = link.Query(command);
     }

@@ -6,10 +6,10 @@
 #include "app/ConnectionIndicator.h"
 #include "app/FileDialog.h"
 #include "app/MessageBox.h"
-#include "app/PanelImage.h"
+#include "app/PanelLayout.h"
 #include "app/PanelShape.h"
-#include "common/ProgramInfo.h"
 #include "app/StatusBarStrip.h"
+#include "common/ProgramInfo.h"
 #include "common/StatusText.h"
 #include "logging/GraphForm.h"
 #include "logging/LoggerForm.h"
@@ -26,154 +26,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
-#include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <cstdio>
 #include <limits>
-
-namespace {
-
-constexpr QSize ClientSize(708, 357);
-constexpr quint32 DarkSlateGrey = 0xFF2F4F4F;
-constexpr quint32 Black = 0xFF000000;
-constexpr quint32 DisplayFill = 0xFFEEEEFF;
-constexpr quint32 LightGrey = 0xFFD3D3D3;
-constexpr quint32 MinGreen = 0xFF008000;
-constexpr quint32 MaxRed = 0xFFFF0000;
-constexpr quint32 CueStroke = 0xFF1D4680;
-constexpr quint32 TxDesign = 0x88004400;
-constexpr quint32 RxDesign = 0x88440000;
-constexpr quint32 TxBright = 0xAA00FF00;
-constexpr quint32 TxDark = 0xAA004400;
-constexpr quint32 RxBright = 0xAAFF0000;
-constexpr quint32 RxDark = 0xAA440000;
-constexpr quint32 LedDesignHold = 0xFF441100;
-
-const QString Sans = QStringLiteral("Liberation Sans");
-const QString Narrow = QStringLiteral("Liberation Sans Narrow");
-
-struct LabelSpec {
-    QLabel *TControlForm::*member;
-    const char *name;
-    QRect bounds;
-    const QString *family;
-    int pixelSize;
-    quint32 color;
-    Qt::Alignment align;
-    const char *text;
-    const char *hint;
-};
-
-const LabelSpec labelSpecs[] = {
-    {&TControlForm::CurrentReading, "CurrentReading", {180, 84, 253, 65}, &Narrow, 70, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "-0.0000", nullptr},
-    {&TControlForm::UnitsLabel, "UnitsLabel", {440, 94, 89, 57}, &Sans, 25, DarkSlateGrey, Qt::AlignLeft | Qt::AlignBottom, "UNITS", nullptr},
-    {&TControlForm::SubReadingLabel, "SubReadingLabel", {216, 144, 217, 53}, &Narrow, 45, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "-0.0000", nullptr},
-    {&TControlForm::SubReadingUnitsLabel, "SubReadingUnitsLabel", {440, 168, 89, 25}, &Sans, 20, DarkSlateGrey, Qt::AlignLeft | Qt::AlignVCenter, "UNITS", nullptr},
-    {&TControlForm::RangeLabel, "RangeLabel", {132, 120, 57, 17}, &Sans, 11, Black, Qt::AlignLeft | Qt::AlignVCenter, "RANGE:", nullptr},
-    {&TControlForm::RangeRdg, "RangeRdg", {132, 132, 57, 17}, &Sans, 11, Black, Qt::AlignLeft | Qt::AlignVCenter, "Range Rdg", nullptr},
-    {&TControlForm::AutoManLabel, "AutoManLabel", {132, 144, 57, 17}, &Sans, 12, Black, Qt::AlignLeft | Qt::AlignVCenter, "Auto/Manual", "Whether the range is automatically or manually selected"},
-    {&TControlForm::ReadRateLabel, "ReadRateLabel", {132, 180, 29, 17}, &Sans, 9, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::LimitFactorLabel, "LimitFactorLabel", {164, 180, 37, 17}, &Sans, 9, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::MinRdg, "MinRdg", {136, 72, 85, 17}, &Sans, 12, MinGreen, Qt::AlignLeft | Qt::AlignVCenter, "--", "Minimum value - double click to reset"},
-    {&TControlForm::MaxRdg, "MaxRdg", {424, 72, 97, 17}, &Sans, 12, MaxRed, Qt::AlignRight | Qt::AlignVCenter, "--", "Maximum value - double click to reset"},
-    {&TControlForm::BarMaxLabel, "BarMaxLabel", {436, 88, 93, 17}, &Sans, 12, Black, Qt::AlignRight | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::BarMinLabel, "BarMinLabel", {132, 88, 93, 17}, &Sans, 12, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::ReceiveLabel, "ReceiveLabel", {4, 56, 57, 25}, &Sans, 14, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "Receive", nullptr},
-    {&TControlForm::SendLabel, "SendLabel", {16, 84, 45, 25}, &Sans, 14, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "Send", nullptr},
-    {&TControlForm::ConnectLabel, "ConnectLabel", {32, 164, 65, 25}, &Narrow, 14, DarkSlateGrey, Qt::AlignLeft | Qt::AlignVCenter, "Connect", nullptr},
-};
-
-struct KeySpec {
-    PanelShape *TControlForm::*member;
-    const char *name;
-    QRect bounds;
-    quint32 fill;
-    const char *hint;
-};
-
-const KeySpec keySpecs[] = {
-    {&TControlForm::VdcButton, "VdcButton", {144, 232, 49, 21}, 0xFF707070, "Select Volts Vdc"},
-    {&TControlForm::VacButton, "VacButton", {224, 232, 49, 21}, 0xAA707070, "Select Volts Vac"},
-    {&TControlForm::OhmsButton, "OhmsButton", {304, 232, 49, 21}, 0xAA707070, "Select resistance in Ohms "},
-    {&TControlForm::HzButton, "HzButton", {388, 232, 49, 21}, 0xAA707070, "Select Frequency in Hz"},
-    {&TControlForm::HoldButton, "HoldButton", {471, 232, 50, 21}, 0xAA707070, "Toggle reading Hold function (freeze numeric display)"},
-    {&TControlForm::IdcButton, "IdcButton", {140, 280, 49, 21}, 0xAA707070, "Select Current Adc"},
-    {&TControlForm::IacButton, "IacButton", {224, 280, 45, 21}, 0xAA707070, "Select Current Aac"},
-    {&TControlForm::ContinuityButton, "ContinuityButton", {306, 280, 47, 21}, 0xAA707070, "Select continuity / diode test (toggle)"},
-    {&TControlForm::CapButton, "CapButton", {388, 280, 49, 21}, 0xAA707070, "Select Capacitance in F"},
-    {&TControlForm::DegButton, "DegButton", {472, 280, 49, 21}, 0xAA707070, "Select temperature in C or F (toggle)"},
-    {&TControlForm::VacVdc, "VacVdc", {192, 224, 29, 37}, 0x00000000, "Select Volts Vac+dc"},
-    {&TControlForm::IacIdc, "IacIdc", {192, 272, 29, 37}, 0x00000000, "Select Current Aac+dc"},
-    {&TControlForm::Function2Button, "Function2Button", {32, 280, 53, 24}, 0x0000FF00, "Select/deselect the secondary display mode"},
-    {&TControlForm::RangeUpButton, "RangeUpButton", {564, 48, 65, 41}, 0x00000000, "Go up one gain range"},
-    {&TControlForm::RangeAutoButton, "RangeAutoButton", {576, 100, 42, 41}, 0x00000000, "Select AutoRanging"},
-    {&TControlForm::RangeDownButton, "RangeDownButton", {564, 148, 65, 41}, 0x00000000, "Go down one gain range"},
-    {&TControlForm::ShowListButton, "ShowListButton", {572, 228, 57, 29}, 0x00000000, "Show / hide the log table"},
-    {&TControlForm::ShowGraphButton, "ShowGraphButton", {644, 228, 50, 29}, 0x00000000, "Show / hide the log graph"},
-    {&TControlForm::ManLogButton, "ManLogButton", {576, 280, 49, 21}, 0xFFB6B6B6, "Clear / Reset the log"},
-    {&TControlForm::RunStopButton, "RunStopButton", {643, 277, 52, 24}, 0xFFB6B6B6, "Start or Stop logging"},
-    {&TControlForm::ShiftButton, "ShiftButton", {20, 452, 53, 29}, 0x000000FF, "Enable / disable shift function"},
-    {&TControlForm::NullButton, "NullButton", {540, 336, 49, 21}, 0x00000000, "Toggle relative measurement (null)"},
-};
-
-struct LedSpec {
-    PanelShape *TControlForm::*member;
-    const char *name;
-    const char *function;
-    QRect bounds;
-    quint32 stroke;
-};
-
-const LedSpec ledSpecs[] = {
-    {&TControlForm::Vdc_LED, "Vdc_LED", "Vdc", {144, 232, 13, 20}, LedDark},
-    {&TControlForm::Vac_LED, "Vac_LED", "Vac", {227, 232, 17, 20}, LedDark},
-    {&TControlForm::Ohms_LED, "Ohms_LED", "Ohms", {309, 232, 17, 20}, LedDark},
-    {&TControlForm::Hz_LED, "Hz_LED", "Hz", {392, 232, 17, 20}, LedDark},
-    {&TControlForm::Hold_LED, "Hold_LED", "Hold", {475, 231, 17, 20}, LedDesignHold},
-    {&TControlForm::Idc_LED, "Idc_LED", "Idc", {144, 281, 17, 20}, LedDark},
-    {&TControlForm::Iac_LED, "Iac_LED", "Iac", {227, 281, 17, 20}, LedDark},
-    {&TControlForm::Continuity_LED, "Continuity_LED", "Continuity", {309, 281, 17, 20}, LedDark},
-    {&TControlForm::Cap_LED, "Cap_LED", "Capacitance", {392, 281, 17, 20}, LedDark},
-    {&TControlForm::Deg_LED, "Deg_LED", "Temperature", {475, 280, 17, 20}, LedDark},
-};
-
-// Function lamps in the order the mode presentation sets them.
-constexpr PanelShape *TControlForm::*functionLeds[FunctionLedCount] = {
-    &TControlForm::Vdc_LED, &TControlForm::Vac_LED, &TControlForm::Idc_LED, &TControlForm::Iac_LED, &TControlForm::Ohms_LED,
-    &TControlForm::Hz_LED, &TControlForm::Continuity_LED, &TControlForm::Cap_LED, &TControlForm::Deg_LED,
-};
-
-constexpr PanelShape *TControlForm::*panelKeyMembers[PanelKeyCount] = {
-    &TControlForm::VdcButton, &TControlForm::VacButton, &TControlForm::VacVdc, &TControlForm::OhmsButton,
-    &TControlForm::RangeUpButton, &TControlForm::RangeAutoButton, &TControlForm::RangeDownButton,
-    &TControlForm::Function2Button, &TControlForm::HzButton, &TControlForm::HoldButton, &TControlForm::IdcButton,
-    &TControlForm::IacButton, &TControlForm::IacIdc, &TControlForm::ContinuityButton, &TControlForm::CapButton,
-    &TControlForm::NullButton, &TControlForm::DegButton, &TControlForm::RunStopButton, &TControlForm::ManLogButton,
-};
-
-void setLedAccessibleName(PanelShape *led, const char *function, bool lit)
-{
-    led->setAccessibleName(QStringLiteral("%1 LED %2").arg(QLatin1String(function), lit ? QStringLiteral("lit") : QStringLiteral("dark")));
-}
-
-QString ledFunction(const PanelShape *led)
-{
-    for (const LedSpec &spec : ledSpecs)
-        if (led->objectName() == QLatin1String(spec.name))
-            return QLatin1String(spec.function);
-    return {};
-}
-
-QColor argb(quint32 value)
-{
-    return QColor::fromRgba(value);
-}
-
-} // namespace
 
 TControlForm::TControlForm(const ControlFormOptions &options)
     : Link(std::make_shared<HandOver>()), settingsPath_(options.settingsPath), screenSize_(options.screenSize)
@@ -193,6 +51,7 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     UpdateTimer->setInterval(200);
     connect(UpdateTimer, &QTimer::timeout, this, &TControlForm::UpdateTimerTimer);
     FormCreate();
+    buildLogFiles();
     UpdateTimer->start();
 }
 
@@ -200,187 +59,6 @@ TControlForm::~TControlForm()
 {
     // Closes the link at once; the thread's last signals are dropped with this window.
     delete UpdaterThread;
-}
-
-void TControlForm::buildPanel()
-{
-    Panel = new QWidget(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    Panel->setFixedSize(ClientSize);
-    setCentralWidget(Panel);
-
-    new PanelImage(QStringLiteral(":/panel.svg"), QRect(-4, -16, 713, 349), Panel);
-
-    ScreenBackground = new PanelShape(PanelShape::Kind::Rectangle, QStringLiteral("ScreenBackground"), {128, 48, 405, 149}, Panel);
-    ScreenBackground->setFill(DisplayFill);
-
-    for (const LabelSpec &spec : labelSpecs) {
-        auto *label = new QLabel(Panel);
-        label->setObjectName(QLatin1String(spec.name));
-        label->setGeometry(spec.bounds);
-        QFont font(*spec.family);
-        font.setPixelSize(spec.pixelSize);
-        label->setFont(font);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, argb(spec.color));
-        label->setPalette(pal);
-        label->setAlignment(spec.align);
-        if (spec.hint) {
-            label->setToolTip(QLatin1String(spec.hint));
-            label->setStatusTip(QLatin1String(spec.hint));
-        }
-        this->*spec.member = label;
-        setLabelText(label, QLatin1String(spec.text));
-    }
-    MinRdg->setCursor(Qt::PointingHandCursor);
-    MaxRdg->setCursor(Qt::PointingHandCursor);
-
-    const QRect barStart(132, 52, 0, 0);
-    auto bar = [&](PanelShape::Kind kind, const char *name, QSize size) {
-        return new PanelShape(kind, QLatin1String(name), QRect(barStart.topLeft(), size), Panel);
-    };
-    BargraphBackground = bar(PanelShape::Kind::Rectangle, "BargraphBackground", {393, 13});
-    BargraphBackground->setFill(LightGrey);
-    BargraphBackground->setClickable(true);
-    BargraphBackground->setHint(QStringLiteral("Bargraph: click to cycle the zoom level"));
-    Bargraph = bar(PanelShape::Kind::Rectangle, "Bargraph", {345, 13});
-    Bargraph->setFill(DarkSlateGrey);
-    Bargraph->setHint(QStringLiteral("Bargraph actively scaled"));
-    ZeroLine = bar(PanelShape::Kind::LineRight, "ZeroLine", {209, 21});
-    BargraphMarkerMin = bar(PanelShape::Kind::LineRight, "BargraphMarkerMin", {94, 21});
-    BargraphMarkerMin->setStroke(MinGreen, 2);
-    BargraphMarkerMax = bar(PanelShape::Kind::LineRight, "BargraphMarkerMax", {321, 21});
-    BargraphMarkerMax->setStroke(MaxRed, 2);
-    GraticuleLeftEnd = bar(PanelShape::Kind::LineLeft, "GraticuleLeftEnd", {50, 33});
-    GraticuleRightEnd = new PanelShape(PanelShape::Kind::LineRight, QStringLiteral("GraticuleRightEnd"), {496, 52, 30, 33}, Panel);
-    ProgBar = new QProgressBar(Panel);
-    ProgBar->setObjectName(QStringLiteral("ProgBar"));
-    ProgBar->setGeometry(132, 52, 393, 17);
-    ProgBar->setTextVisible(false);
-    ProgBar->hide();
-
-    RxLED = new PanelShape(PanelShape::Kind::Ellipse, QStringLiteral("RxLED"), {68, 63, 13, 13}, Panel);
-    RxLED->setFill(RxDesign);
-    RxLED->setAccessibleName(QStringLiteral("Receive lamp"));
-    TxLED = new PanelShape(PanelShape::Kind::Ellipse, QStringLiteral("TxLED"), {68, 91, 13, 13}, Panel);
-    TxLED->setFill(TxDesign);
-    TxLED->setAccessibleName(QStringLiteral("Send lamp"));
-    PowerButton = new PanelShape(PanelShape::Kind::Ellipse, QStringLiteral("PowerButton"), {32, 129, 53, 28}, Panel);
-    PowerButton->setFill(IndicatorColors::PowerOn);
-    PowerButton->setClickable(true);
-    PowerButton->setHint(QStringLiteral("Click to connect or disconnect"));
-
-    for (const KeySpec &spec : keySpecs) {
-        auto *shape = new PanelShape(PanelShape::Kind::Rectangle, QLatin1String(spec.name), spec.bounds, Panel);
-        shape->setFill(spec.fill);
-        shape->setClickable(true);
-        shape->setHint(QLatin1String(spec.hint));
-        this->*spec.member = shape;
-    }
-    VdcButton->setEnabled(false);
-    Function2Button->setEnabled(false);
-
-    for (const LedSpec &spec : ledSpecs) {
-        auto *led = new PanelShape(PanelShape::Kind::LineLeft, QLatin1String(spec.name), spec.bounds, Panel);
-        led->setStroke(spec.stroke, 6);
-        setLedAccessibleName(led, spec.function, false);
-        this->*spec.member = led;
-    }
-
-    auto cue = [&](PanelShape::Kind kind, const char *name, QRect bounds) {
-        auto *line = new PanelShape(kind, QLatin1String(name), bounds, Panel);
-        line->setStroke(CueStroke, 2);
-        line->hide();
-        return line;
-    };
-    VacVdcLine1 = cue(PanelShape::Kind::LineLeft, "VacVdcLine1", {160, 251, 33, 17});
-    VacVdcLine2 = cue(PanelShape::Kind::LineRight, "VacVdcLine2", {225, 251, 29, 17});
-    IacIdcLine1 = cue(PanelShape::Kind::LineLeft, "IacIdcLine1", {160, 266, 29, 17});
-    IacIdcLine2 = cue(PanelShape::Kind::LineRight, "IacIdcLine2", {225, 266, 29, 17});
-    auto hoverCue = [this](PanelShape *keyShape, PanelShape *line1, PanelShape *line2) {
-        connect(keyShape, &PanelShape::entered, this, [this, line1, line2] {
-            if (!ShiftActive && !SecondaryMode) {
-                line1->show();
-                line2->show();
-            }
-        });
-        connect(keyShape, &PanelShape::left, this, [line1, line2] {
-            line1->hide();
-            line2->hide();
-        });
-    };
-    hoverCue(VacVdc, VacVdcLine1, VacVdcLine2);
-    hoverCue(IacIdc, IacIdcLine1, IacIdcLine2);
-
-    connect(PowerButton, &PanelShape::clicked, this, &TControlForm::PowerButtonClick);
-    connect(ShowListButton, &PanelShape::clicked, this, &TControlForm::LoggerShowLogActionExecute);
-    connect(ShowListButton, &PanelShape::doubleClicked, this, &TControlForm::ShowListButtonDblClick);
-    connect(ShowGraphButton, &PanelShape::clicked, this, &TControlForm::LoggerShowGraphActionExecute);
-    connect(ShowGraphButton, &PanelShape::doubleClicked, this, &TControlForm::ShowGraphButtonDblClick);
-
-    StatusBar = new StatusBarStrip(QRect(0, 333, 708, 24), Panel);
-    ConnectionStatus = StatusBar->connectionStatus;
-    Status = StatusBar->status;
-    for (QLabel *label : {ConnectionStatus, Status}) {
-        QFont font(Sans);
-        font.setPixelSize(12);
-        label->setFont(font);
-    }
-    QPalette pal = ConnectionStatus->palette();
-    pal.setColor(QPalette::WindowText, argb(IndicatorColors::StatusGrey));
-    ConnectionStatus->setPalette(pal);
-    setLabelText(ConnectionStatus, QStringLiteral("Connection Status"));
-    setLabelText(Status, QStringLiteral("Status messages appear here..."));
-
-    DebugMemo = new QPlainTextEdit(Panel);
-    DebugMemo->setObjectName(QStringLiteral("DebugMemo"));
-    DebugMemo->setGeometry(0, 0, 709, 49);
-    DebugMemo->setReadOnly(true);
-    QPalette memoPal = DebugMemo->palette();
-    memoPal.setColor(QPalette::Text, argb(0xFFE6B251));
-    DebugMemo->setPalette(memoPal);
-    DebugMemo->hide();
-}
-
-void TControlForm::buildMenus()
-{
-    auto entry = [this](QMenu *menu, QAction *TControlForm::*member, const char *name, const QString &text, const QString &hint) {
-        QAction *action = menu->addAction(text);
-        action->setObjectName(QLatin1String(name));
-        action->setStatusTip(hint);
-        this->*member = action;
-        return action;
-    };
-
-    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    FileMenu->menuAction()->setStatusTip(QStringLiteral("Import and Export Settings and Exit"));
-    entry(FileMenu, &TControlForm::ExportAllMenu, "ExportAllMenu", QStringLiteral("Export log to CSV"), QStringLiteral("Export the current data set as CSV"));
-    entry(FileMenu, &TControlForm::ExportSelMenu, "ExportSelMenu", QStringLiteral("Export Selection"), QStringLiteral("Export only the current selection as CSV"))
-        ->setVisible(false);
-    entry(FileMenu, &TControlForm::ImportMenu, "ImportMenu", QStringLiteral("Import from CSV file"), QStringLiteral("Import a previous log data set from a csv file"));
-    entry(FileMenu, &TControlForm::DownloadLogMenu, "DownloadLogMenu", QStringLiteral("Download Log from hardware"), QStringLiteral("Download the log file from hardware"));
-    entry(FileMenu, &TControlForm::ExitMenu, "ExitMenu", QStringLiteral("Exit"), QStringLiteral("Exit the program"));
-    connect(ExitMenu, &QAction::triggered, this, &TControlForm::ExitMenuClick);
-
-    ConnectionMenu = menuBar()->addMenu(QStringLiteral("Connection"));
-    ConnectionMenu->menuAction()->setStatusTip(QStringLiteral("Connect, Disconnect and change settings"));
-    entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("Settings"), QStringLiteral("Change connection settings"));
-    entry(ConnectionMenu, &TControlForm::ConnectMenu, "ConnectMenu", QStringLiteral("Connect"), QStringLiteral("Attempt to connect using the current settings"));
-    entry(ConnectionMenu, &TControlForm::DisconnectMenu, "DisconnectMenu", QStringLiteral("Disconnect"), QStringLiteral("Disconnect from the current device"));
-    connect(SettingsMenu, &QAction::triggered, this, &TControlForm::SettingsMenuClick);
-    connect(ConnectMenu, &QAction::triggered, this, &TControlForm::ConnectMenuClick);
-    connect(DisconnectMenu, &QAction::triggered, this, &TControlForm::DisconnectMenuClick);
-
-    LoggingMenu = menuBar()->addMenu(QStringLiteral("Logging"));
-    entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger settings"), QStringLiteral("Edit the logger settings"));
-    entry(LoggingMenu, &TControlForm::LoggingShowLogMenu, "LoggingShowLogMenu", QStringLiteral("Show Log Table"), QStringLiteral("Show or hide the log table window"))
-        ->setCheckable(true);
-    entry(LoggingMenu, &TControlForm::LoggingShowGraphMenu, "LoggingShowGraphMenu", QStringLiteral("Show log graph"), QStringLiteral("Show or hide the log graph window"))
-        ->setCheckable(true);
-    connect(LoggingShowLogMenu, &QAction::triggered, this, &TControlForm::LoggerShowLogActionExecute);
-    connect(LoggingShowGraphMenu, &QAction::triggered, this, &TControlForm::LoggerShowGraphActionExecute);
-    entry(LoggingMenu, &TControlForm::LoggingSaveGraphMenu, "LoggingSaveGraphMenu", QStringLiteral("Save graph as image..."), QStringLiteral("Save the log graph as a PNG or PDF file"));
-    connect(LoggingSaveGraphMenu, &QAction::triggered, this, &TControlForm::LoggingSaveGraphMenuClick);
 }
 
 void TControlForm::FormCreate()
@@ -404,6 +82,12 @@ void TControlForm::FormCreate()
 
     setWindowTitle(ProgramInfo::Caption);
     UpdateConnectHint();
+    // A settings file that could not be used stays on the status line; the connect prompt
+    // remains the power key's hint.
+    if (!settingsLoad_.problems.isEmpty())
+        StatusMessage(settingsLoad_.fromBackup
+                          ? QStringLiteral("Loaded settings from the backup - the settings file could not be read")
+                          : QStringLiteral("Failed to reload settings from last time"));
 }
 
 void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, TGraphForm *graph, TLoggerSettingsForm *loggerSettings)
@@ -412,6 +96,9 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
     LoggerForm = logger;
     GraphForm = graph;
     LoggerSettingsForm = loggerSettings;
+    // Only the main window keeps the program running; closing it ends the program.
+    for (QWidget *window : secondaryWindows())
+        window->setAttribute(Qt::WA_QuitOnClose, false);
     if (SettingsForm)
         connect(SettingsForm, &TSettingsForm::settingsChosen, this, &TControlForm::applyConnectionSettings);
     if (LoggerForm)
@@ -461,7 +148,7 @@ void TControlForm::SetConnectionState(int state)
 
     if (ind.statusColor) {
         QPalette pal = ConnectionStatus->palette();
-        pal.setColor(QPalette::WindowText, argb(*ind.statusColor));
+        pal.setColor(QPalette::WindowText, PanelLayout::argb(*ind.statusColor));
         ConnectionStatus->setPalette(pal);
     }
     if (ind.statusText)
@@ -514,22 +201,22 @@ void TControlForm::applyMode(const ModeView &view)
     RangeText = view.rangeText;
     Autoranging = view.autoranging;
     for (int i = 0; i < FunctionLedCount; ++i) {
-        PanelShape *led = this->*functionLeds[i];
+        PanelShape *led = this->*PanelLayout::FunctionLeds[i];
         led->setStroke(view.lit[i] ? LedLit : LedDark, 6);
-        setLedAccessibleName(led, ledFunction(led).toLatin1().constData(), view.lit[i]);
+        PanelLayout::setLedAccessibleName(led, view.lit[i]);
     }
 }
 
 PanelShape *TControlForm::key(PanelKey k) const
 {
-    return this->*panelKeyMembers[k];
+    return this->*PanelLayout::PanelKeys[k];
 }
 
 void TControlForm::RefreshPanelKeys()
 {
     const PanelKeysView view = panelKeysView(
         {ConnectionState == Connected, LoggingRunning, ShiftActive, SecondaryMode, HoldActive, MainFunction,
-         int(std::min<qsizetype>(Logging.Log.LogCount(), std::numeric_limits<int>::max()))});
+         int(std::min<qsizetype>(Logging.Log.LogCount(), std::numeric_limits<int>::max())), logBusy()});
     HoldActive = view.holdActive;
     applyPanelKeys(view);
 }
@@ -543,7 +230,7 @@ void TControlForm::applyPanelKeys(const PanelKeysView &view)
             shape->setFill(*view.fill[k]);
     }
     Hold_LED->setStroke(view.holdLedStroke, 6);
-    setLedAccessibleName(Hold_LED, "Hold", view.holdActive);
+    PanelLayout::setLedAccessibleName(Hold_LED, view.holdActive);
     LoggingSettingsMenu->setEnabled(view.loggingSettingsMenu);
     ExportAllMenu->setEnabled(view.exportAllMenu);
     ImportMenu->setEnabled(view.importMenu);
@@ -552,12 +239,12 @@ void TControlForm::applyPanelKeys(const PanelKeysView &view)
 
 bool TControlForm::LoadSettings(const QString &path)
 {
-    const std::optional<QByteArray> bytes = readSettingsBytes(path);
-    if (!bytes)
-        return false;
     SettingsValues values{strIDN, Connection, iLogInterval, x(), y(), {}, {}};
     const ScreenLimits limits{screenSize_.width(), screenSize_.height(), width(), height()};
-    if (!applySettingsText(decodeSettingsFile(*bytes), values, limits))
+    settingsLoad_ = loadSettings(path, values, limits);
+    for (const QString &problem : settingsLoad_.problems)
+        std::fprintf(stderr, "k472-link: %s\n", qPrintable(problem));
+    if (!settingsLoad_.loaded)
         return false;
     Connection = values.connection;
     iLogInterval = values.logInterval;
@@ -573,15 +260,32 @@ bool TControlForm::LoadSettings(const QString &path)
     return true;
 }
 
-void TControlForm::SaveSettings()
+QString TControlForm::SaveSettings()
 {
     SettingsValues values{strIDN, Connection, iLogInterval, x(), y(),
                           LoggerForm ? windowPlace(LoggerForm) : loggerPlace(),
                           GraphForm ? windowPlace(GraphForm) : graphPlace()};
-    const QByteArray bytes = encodeSettingsFile(settingsDocument(values, QDateTime::currentDateTime()));
-    const QString error = writeSettingsBytes(settingsPath_, bytes);
+    const QString error = saveSettings(settingsPath_, values, QDateTime::currentDateTime());
     if (!error.isEmpty())
-        std::fprintf(stderr, "k472-link: could not save the settings to %s: %s\n", qPrintable(settingsPath_), qPrintable(error));
+        std::fprintf(stderr, "k472-link: the settings were not saved: %s\n", qPrintable(error));
+    return error;
+}
+
+void TControlForm::saveSettingsBeforeClose(const std::function<void()> &mayClose)
+{
+    const QString error = SaveSettings();
+    if (error.isEmpty()) {
+        mayClose();
+        return;
+    }
+    MessageBox::warning(this,
+                        QStringLiteral("SETTINGS NOT SAVED. EXIT ANYWAY?\n\n ") + error
+                            + QStringLiteral(".\nIf you exit now, the connection settings, the logging interval and the window "
+                                             "places of this session are lost. Are you sure you want to exit?"),
+                        QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
+                            if (b == QMessageBox::Ok)
+                                mayClose();
+                        });
 }
 
 void TControlForm::ExitMenuClick()
@@ -613,10 +317,24 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
         askUnsaved();
 }
 
+// The settings were written when the close was allowed.
 void TControlForm::FormClose()
 {
-    SaveSettings();
+    // The log is discarded with the program, and its journal with it.
+    if (Journal)
+        Journal->drop();
     Disconnect();
+    for (QWidget *window : secondaryWindows())
+        window->hide();
+}
+
+QList<QWidget *> TControlForm::secondaryWindows() const
+{
+    QList<QWidget *> windows;
+    for (QWidget *window : std::initializer_list<QWidget *>{SettingsForm, LoggerForm, GraphForm, LoggerSettingsForm})
+        if (window)
+            windows.append(window);
+    return windows;
 }
 
 void TControlForm::closeEvent(QCloseEvent *event)
@@ -629,8 +347,10 @@ void TControlForm::closeEvent(QCloseEvent *event)
     // The questions are answered later; an allowed close comes back here.
     event->ignore();
     FormCloseQuery([this] {
-        closeAllowed_ = true;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        saveSettingsBeforeClose([this] {
+            closeAllowed_ = true;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -802,8 +522,8 @@ void TControlForm::applyLamps()
     if (!UpdaterThread)
         return;
     UpdaterThread->lampsTaken();
-    TxLED->setFill(UpdaterThread->txBright() ? TxBright : TxDark);
-    RxLED->setFill(UpdaterThread->rxBright() ? RxBright : RxDark);
+    TxLED->setFill(UpdaterThread->txBright() ? PanelLayout::TxBright : PanelLayout::TxDark);
+    RxLED->setFill(UpdaterThread->rxBright() ? PanelLayout::RxBright : PanelLayout::RxDark);
 }
 
 void TControlForm::SettingsMenuClick()

@@ -7,8 +7,12 @@
 #include "display/ReadingParser.h"
 #include "display/ModePresentation.h"
 #include "display/PanelKeys.h"
+#include "logging/BackgroundTask.h"
+#include "logging/CsvImport.h"
+#include "logging/LogJournal.h"
 #include "logging/LogRun.h"
 #include "settings/SettingsDocument.h"
+#include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -17,6 +21,7 @@
 #include <memory>
 
 class QAction;
+class QDateTime;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -30,6 +35,7 @@ class TLoggerSettingsForm;
 class TSettingsForm;
 class HandOver;
 class LogTableModel;
+class MeterLogParser;
 class LogViewUpdater;
 class TLogStatisticsForm;
 class UpdateThread;
@@ -57,11 +63,13 @@ public:
     void ShowMainMode(const QString &reply);
     void RefreshPanelKeys();
     bool LoadSettings(const QString &path);
-    void SaveSettings();
+    // Writes the settings file; returns an error text naming the file and the reason, empty on success.
+    QString SaveSettings();
 
     // The display cycle and the command queue.
     void UpdateTimerTimer();
-    void QueueCommand(const QString &command);
+    // False when another command is already waiting.
+    bool QueueCommand(const QString &command);
     void ShowSecondMode(const QString &reply);
     void UpdateMinMaxBargraph();
 
@@ -185,6 +193,21 @@ public:
     LogViewUpdater *LogUpdater = nullptr;
     std::unique_ptr<TLogStatisticsForm> LogStatisticsForm;
     QAction *LoggingStatisticsMenu = nullptr;
+    // Writes the settings as the close is allowed; a failure asks whether to exit anyway.
+    void saveSettingsBeforeClose(const std::function<void()> &mayClose);
+
+    // The log's files: export, import, the meter's own log, the crash journal.
+    void ExportAllMenuClick();
+    void ImportMenuClick();
+    void DownloadActionExecute();
+    void ProcessDownloadedLog(MeterLogParser &parser);
+    void RebuildGraph();
+    // A log file is being written or read, or the meter's log is on its way: the log stays as it is.
+    bool logBusy() const;
+    BackgroundTask *LogFileTask = nullptr;
+    // Keeps the crash journal of the log in folder, and offers the log a previous run left there.
+    void startJournal(const QString &folder);
+    std::unique_ptr<LogJournal> Journal;
 
     void LoggerShowLogActionExecute();
     void LoggerShowGraphActionExecute();
@@ -198,6 +221,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QList<QWidget *> secondaryWindows() const;
     void buildPanel();
     void buildMenus();
     void connectKeys();
@@ -223,6 +247,20 @@ private:
     void runLoggingStep(bool mainReplyTaken);
     void toggleLogging();
     void placeLoggerBesideMainWindow();
+    void buildLogFiles();
+    ColumnOrder currentColumnOrder() const;
+    void startLogFileTask(qint64 progressBarFrom, BackgroundTask::Work work);
+    void showLogFileProgress();
+    void logFileTaskEnded();
+    void exportFinished(const QString &error);
+    void importChosen(const QString &path);
+    void importFinished(const QString &path, CsvFileImport &read);
+    void startDownload();
+    void replaceLog(LogStore &&log);
+    void journalAppended(qsizetype from);
+    void reportJournal(const std::optional<QString> &error);
+    void offerJournalRecovery();
+    void askToRecover(CsvImport &found, const QDateTime &lastReading);
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;
@@ -231,5 +269,11 @@ private:
     QElapsedTimer commandClock_;
 
     QString settingsPath_;
+    SettingsLoad settingsLoad_; // what start-up restored
     QSize screenSize_;
+
+    std::shared_ptr<MeterLogParser> meterLog_; // the download under way
+    QTimer *logFileProgress_ = nullptr;
+    qint64 progressBarFrom_ = 0; // the size of work above which the progress bar shows
+    bool recoveryPending_ = false;
 };

@@ -4,6 +4,7 @@
 #include "app/ControlForm.h"
 #include "app/PanelShape.h"
 #include "link/Commands.h"
+#include "logging/MeterLogParser.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,15 +28,16 @@ QString labelText(const QString &text)
 
 } // namespace
 
-void TControlForm::QueueCommand(const QString &command)
+bool TControlForm::QueueCommand(const QString &command)
 {
     if (ConnectionState != Connected)
-        return;
+        return false;
     if (!PendingCommand.isEmpty()) {
         WriteTrace(QStringLiteral("A command (") + PendingCommand + QStringLiteral(") is already queued!"));
-        return;
+        return false;
     }
     PendingCommand = command;
+    return true;
 }
 
 void TControlForm::UpdateTimerTimer()
@@ -141,6 +143,11 @@ bool TControlForm::handOverCommand()
             QMutexLocker lock(&Link->mutex);
             Link->replies.commandSlot = PendingCommand;
             Link->replies.commandResultNew = false; // a late answer to an abandoned command is not this one's
+            // The meter's log is parsed on the link thread as it arrives.
+            if (PendingCommand == Commands::Log && meterLog_)
+                Link->replies.commandReplySink = [parser = meterLog_](QByteArrayView bytes) { parser->feed(bytes); };
+            else
+                Link->replies.commandReplySink = nullptr;
         }
         CommandInFlight = true;
         CommandInProgress = std::exchange(PendingCommand, QString());
@@ -165,15 +172,22 @@ bool TControlForm::handOverCommand()
         CommandInFlight = false;
         if (log && meterLogCount < 1)
             StatusMessage(QStringLiteral("Log file is empty"));
+        else if (log && meterLog_)
+            ProcessDownloadedLog(*meterLog_);
     } else if (commandClock_.elapsed() > (log ? LogCommandTimeLimitMs : CommandTimeLimitMs)) {
         // The meter never confirmed the command: give up on it so the panel comes back to life.
         CommandInFlight = false;
         StatusMessage(QStringLiteral("No answer from the meter to ") + CommandInProgress + QStringLiteral(" - readings resume"));
     } else if (log) {
         StatusMessage(meterLogCount < 1 ? QStringLiteral("Log file is empty")
-                                        : QStringLiteral("Retrieving data... please wait  ") + downloadProgressText(TickCounter));
+                                        : QStringLiteral("Retrieving data... please wait  ") + downloadProgressText(TickCounter)
+                              + downloadCountText(meterLog_ ? meterLog_->records() : 0, meterLogCount));
     } else {
         StatusMessage(QStringLiteral("Processing command... please wait"));
+    }
+    if (log && !CommandInFlight) {
+        meterLog_.reset();
+        refreshPanel();
     }
     Display.table.releaseUnitLocks();
     return false;

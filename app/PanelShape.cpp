@@ -45,6 +45,25 @@ void PanelShape::setClickable(bool clickable)
         unsetCursor();
 }
 
+bool PanelShape::event(QEvent *event)
+{
+    // A disabled key takes no pointer: no hint on the status line, no hover cue, and leaving it
+    // does not wipe what the status line shows.
+    if (!isEnabled()) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::ToolTip:
+            return true;
+        case QEvent::Leave:
+            emit left();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void PanelShape::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

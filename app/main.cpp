@@ -1,16 +1,20 @@
+#include "app/CommandLine.h"
 #include "app/ControlForm.h"
+#include "app/WindowSystemCheck.h"
 #include "common/ProgramInfo.h"
 #include "logging/GraphForm.h"
 #include "logging/LoggerForm.h"
 #include "logging/LoggerSettingsForm.h"
+#include "settings/InstalledProgram.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <clocale>
 #include <exception>
 
@@ -18,29 +22,27 @@ int main(int argc, char *argv[])
 {
     // "." is the decimal point of every number shown, read or written, whatever the user's locale.
     std::setlocale(LC_ALL, "C");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale::c());
     QApplication::setApplicationName(QStringLiteral("k472-link"));
     QApplication::setApplicationVersion(ProgramInfo::Version);
+    // The desktop matches the windows to the installed entry and its icon by this name.
+    QApplication::setDesktopFileName(ApplicationId);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Virtual front panel and data logger for the K472 bench multimeter."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption traceOption(QStringLiteral("trace"), QStringLiteral("Show the debug trace above the panel."));
-    const QCommandLineOption settingsOption(QStringLiteral("settings"),
-                                            QStringLiteral("Read and write the settings in <file> instead of the default place."),
-                                            QStringLiteral("file"));
-    parser.addOption(traceOption);
-    parser.addOption(settingsOption);
-    parser.process(app);
+    CommandLine commandLine;
+    commandLine.answerInformationRequest(argc, argv);
+
+    expectWindowSystem();
+    QApplication app(argc, argv);
+    windowSystemStarted();
+    QLocale::setDefault(QLocale::c());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/k472-link.svg")));
+    commandLine.process(app);
 
     try {
         ControlFormOptions options;
-        options.trace = parser.isSet(traceOption);
-        options.settingsPath = parser.isSet(settingsOption) ? parser.value(settingsOption)
-                                                            : defaultSettingsPath(QApplication::applicationDirPath());
-        options.screenSize = QApplication::primaryScreen()->size();
+        options.trace = commandLine.trace();
+        options.settingsPath = commandLine.settingsPath().isEmpty() ? defaultSettingsPath(QApplication::applicationDirPath())
+                                                                    : commandLine.settingsPath();
+        options.screenSize = QApplication::primaryScreen()->availableGeometry().size();
 
         TControlForm controlForm(options);
         TSettingsForm settingsForm;
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
         TGraphForm graphForm(controlForm.graphPlace());
         TLoggerSettingsForm loggerSettingsForm;
         controlForm.attachWindows(&settingsForm, &loggerForm, &graphForm, &loggerSettingsForm);
+        controlForm.startJournal(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
         controlForm.show();
         return app.exec();
     } catch (const std::exception &e) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 // The text of a number as the program shows and writes it: shortest decimal form with at most
@@ -8,11 +10,24 @@
 // beyond 15 integer digits.
 QString generalNumberText(double value);
 
-// A number written with "." as decimal point and an optional exponent; nothing for anything else.
+// The same text as ASCII into out, which holds at least GeneralNumberChars characters; returns
+// how many it wrote (no terminator). Costs no allocation: for writing many numbers.
+inline constexpr int GeneralNumberChars = 32;
+int writeGeneralNumberText(double value, char *out);
+
+// The number whose general number text is exactly this text; nothing for any other text, also
+// for one that reads as a number but would come back changed ("1.50", "+1", "1e3", "-0").
+std::optional<double> numberWithGeneralText(QStringView text);
+std::optional<double> numberWithGeneralText(QLatin1StringView text);
+
+// A number in the plain form only: optional sign, digits with an optional "." as decimal point,
+// optional exponent ("e" or "E", optional sign, digits). Anything else (group separators, blanks,
+// "inf", "nan", a value beyond the range of doubles) gives nothing.
 std::optional<double> numberFromText(const QString &text);
 
 enum RoundMode { RoundDown = 0, RoundNearest = 1, RoundOutward = 2 };
 
 // Rounds to the given significant digits; the exponent is truncated toward zero, so magnitudes
-// below 1 get one digit fewer. Any other mode rounds to nearest.
+// below 1 get one digit fewer. Any other mode rounds to nearest. Finite for every finite x:
+// a result beyond the range of doubles gives x itself; 0, infinities and NaN come back unchanged.
 double RoundSignificant(double x, int digits, int mode);

@@ -4,17 +4,23 @@
 #include "display/ReadingParser.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+// Pixels for a fraction of the scale, kept within it; a fraction that is no number gives 0.
+int scalePixels(double fraction)
+{
+    if (!std::isfinite(fraction))
+        return 0;
+    return int(std::clamp(std::trunc(fraction * BarWidthPx), 0.0, double(BarWidthPx)));
+}
+
 int position(double v, const BargraphState &s)
 {
     const double span = s.scaleHigh - s.scaleLow;
-    if (span <= 0 || !std::isfinite(span))
-        return 0;
-    const double px = std::trunc(std::fabs(v - s.scaleLow) / span * BarWidthPx);
-    return int(std::clamp(px, 0.0, double(BarWidthPx)));
+    return span > 0 ? scalePixels(std::fabs(v - s.scaleLow) / span) : 0;
 }
 
 } // namespace
@@ -55,7 +61,7 @@ BargraphView updateBargraph(BargraphState &st, DisplaySlots &table, const QStrin
         else if (st.scaleHigh <= 0)
             st.zeroOffset = BarWidthPx;
         else
-            st.zeroOffset = int(std::trunc(std::fabs(st.scaleLow) / std::fabs(st.scaleHigh - st.scaleLow) * BarWidthPx));
+            st.zeroOffset = scalePixels(std::fabs(st.scaleLow) / std::fabs(st.scaleHigh - st.scaleLow));
         view.zeroLineWidth = st.zeroOffset;
     }
 

@@ -53,6 +53,12 @@ int significantDigits(const QString &token)
     return int(std::min<qsizetype>(digits.size() - zeros, 6));
 }
 
+bool isMeterReading(double value)
+{
+    const double magnitude = std::fabs(value);
+    return magnitude == 0 || (magnitude >= SmallestReading && magnitude <= LargestReading);
+}
+
 } // namespace
 
 void FormatReading(DisplaySlots &table, double value, const QString &units, int slot, int digits)
@@ -119,9 +125,10 @@ ParseOutcome ParseReading(ReadingDisplay &d, const QString &reply, int slot)
 
     const int digits = significantDigits(token);
     const std::optional<double> value = numberFromText(token);
-    if (!value) {
+    if (!value || !isMeterReading(*value)) {
         outcome.statusMessage = QStringLiteral("Read or sync error. Reading is not numeric.");
-        outcome.traceLine = QStringLiteral("Conversion failure: '") + token + QStringLiteral("' is not a valid number");
+        outcome.traceLine = QStringLiteral("Conversion failure: '") + token
+            + (value ? QStringLiteral("' is beyond the meter's range") : QStringLiteral("' is not a valid number"));
         s.readingText[slot] = QStringLiteral("--");
         s.unitsText[slot] = QStringLiteral("--");
         d.resyncNeeded = true;

@@ -17,6 +17,11 @@ struct ReadingDisplay {
     bool resyncNeeded = false;
 };
 
+// A number in a reply is a reading only when it is 0 or its magnitude lies within these bounds;
+// anything else (a subnormal, a value near the end of the doubles) is a garbled reply.
+inline constexpr double SmallestReading = 1e-15;
+inline constexpr double LargestReading = 1e12;
+
 // Turns a "READ?" (slot 1) or "READ2?" (slot 2) reply into the slot's texts and value.
 ParseOutcome ParseReading(ReadingDisplay &display, const QString &reply, int slot);
 

@@ -51,8 +51,7 @@ LogCell LogCell::text(const QString &text)
 
 LogCell LogCell::fromText(const QString &text)
 {
-    const std::optional<double> value = numberFromText(text);
-    if (value && generalNumberText(*value) == text)
+    if (const std::optional<double> value = numberWithGeneralText(QStringView(text)))
         return number(*value);
     return LogCell::text(text);
 }

@@ -33,6 +33,54 @@ int connectionKindFromText(const QString &text)
 
 namespace {
 
+struct Entity {
+    QChar character;
+    QLatin1String escaped;
+};
+
+const Entity entities[] = {
+    {QLatin1Char('&'), QLatin1String("&amp;")},
+    {QLatin1Char('<'), QLatin1String("&lt;")},
+    {QLatin1Char('>'), QLatin1String("&gt;")},
+};
+
+QString escapeMarkup(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        const auto *entity = std::find_if(std::begin(entities), std::end(entities), [c](const Entity &e) { return e.character == c; });
+        if (entity == std::end(entities))
+            out += c;
+        else
+            out += entity->escaped;
+    }
+    return out;
+}
+
+QString unescapeMarkup(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size();) {
+        const auto *entity = std::find_if(std::begin(entities), std::end(entities),
+                                          [&](const Entity &e) { return QStringView(value).mid(i).startsWith(e.escaped); });
+        if (entity == std::end(entities)) {
+            out += value.at(i++);
+        } else {
+            out += entity->character;
+            i += entity->escaped.size();
+        }
+    }
+    return out;
+}
+
+// A text item as it was written.
+QString textItem(const QString &name, const QString &section)
+{
+    return unescapeMarkup(tagValue(name, section));
+}
+
 // An item that passes the integer test but is no valid integer ("1-2", "-") is ignored.
 std::optional<int> integerItem(const QString &name, const QString &section)
 {
@@ -57,32 +105,33 @@ void appendPlace(QStringList &lines, const QString &section, const WindowPlace &
           << QStringLiteral("    <Visible>%1</Visible>").arg(boolText(p.visible)) << QStringLiteral("  </%1>").arg(section);
 }
 
-// Restores a log window's place: only positive values, left and top kept on the screen.
-void readPlace(const QString &section, WindowPlace &place, int maxLeft, int maxTop)
+// Restores a log window's place: only positive values, left and top kept on the screen, the size
+// no larger than the screen.
+void readPlace(const QString &section, WindowPlace &place, int maxTop, const ScreenLimits &limits)
 {
     if (auto v = integerItem(QStringLiteral("Left"), section); v && *v > 0)
-        place.left = std::min(*v, maxLeft);
+        place.left = std::min(*v, limits.screenWidth - 20);
     if (auto v = integerItem(QStringLiteral("Top"), section); v && *v > 0)
         place.top = std::min(*v, maxTop);
     if (auto v = integerItem(QStringLiteral("Width"), section); v && *v > 0)
-        place.width = *v;
+        place.width = std::min(*v, limits.screenWidth);
     if (auto v = integerItem(QStringLiteral("Height"), section); v && *v > 0)
-        place.height = *v;
+        place.height = std::min(*v, limits.screenHeight);
 }
 
 } // namespace
 
-QString settingsDocument(const SettingsValues &v, const QDateTime &saved)
+QStringList settingsLines(const SettingsValues &v, const QDateTime &saved)
 {
     QStringList lines;
     lines << QStringLiteral("<?xml version='1.0' encoding='utf-16'?>")
           << QStringLiteral("<!-- Settings Persistence File for K472-PC Link Software -->") << QStringLiteral("<settings>")
           << QStringLiteral("  <saved>") + saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) + QStringLiteral("</saved>")
-          << QStringLiteral("  <hardware>") << QStringLiteral("    <strIDN>") + v.idn + QStringLiteral("</strIDN>")
+          << QStringLiteral("  <hardware>") << QStringLiteral("    <strIDN>") + escapeMarkup(v.idn.left(MaxStoredIdnLength)) + QStringLiteral("</strIDN>")
           << QStringLiteral("  </hardware>") << QStringLiteral("  <interface>")
           << QStringLiteral("    <Connection>%1</Connection>").arg(v.connection.ConnectionKind)
-          << QStringLiteral("    <strCOMPort>") + v.connection.strCOMPort + QStringLiteral("</strCOMPort>")
-          << QStringLiteral("    <strTCPHost>") + v.connection.strTCPHost + QStringLiteral("</strTCPHost>")
+          << QStringLiteral("    <strCOMPort>") + escapeMarkup(v.connection.strCOMPort) + QStringLiteral("</strCOMPort>")
+          << QStringLiteral("    <strTCPHost>") + escapeMarkup(v.connection.strTCPHost) + QStringLiteral("</strTCPHost>")
           << QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(v.connection.iTCPPort) << QStringLiteral("  </interface>")
           << QStringLiteral("  <logging>") << QStringLiteral("    <iLogInterval>%1</iLogInterval>").arg(v.logInterval)
           << QStringLiteral("  </logging>") << QStringLiteral("  <ControlForm>")
@@ -91,30 +140,7 @@ QString settingsDocument(const SettingsValues &v, const QDateTime &saved)
     appendPlace(lines, QStringLiteral("LoggerForm"), v.logger);
     appendPlace(lines, QStringLiteral("GraphForm"), v.graph);
     lines << QStringLiteral("</settings>");
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-QByteArray encodeSettingsFile(const QString &document)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + document.size() * 2);
-    for (QChar c : document) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QString decodeSettingsFile(const QByteArray &bytes)
-{
-    if (bytes.size() <= 4)
-        return {};
-    const QByteArray body = bytes.mid(4);
-    QString text;
-    text.reserve(body.size() / 2);
-    for (qsizetype i = 0; i + 1 < body.size(); i += 2)
-        text.append(QChar(char16_t(quint8(body[i]) | (quint8(body[i + 1]) << 8))));
-    return text;
+    return lines;
 }
 
 bool applySettingsText(const QString &text, SettingsValues &v, const ScreenLimits &limits)
@@ -127,9 +153,9 @@ bool applySettingsText(const QString &text, SettingsValues &v, const ScreenLimit
 
     if (const QString kind = tagValue(QStringLiteral("Connection"), interface); isIntegerText(kind))
         v.connection.ConnectionKind = connectionKindFromText(kind);
-    if (const QString port = tagValue(QStringLiteral("strCOMPort"), interface); port.size() > 1)
+    if (const QString port = textItem(QStringLiteral("strCOMPort"), interface); port.size() > 1)
         v.connection.strCOMPort = port;
-    if (const QString host = tagValue(QStringLiteral("strTCPHost"), interface); host.size() > 1)
+    if (const QString host = textItem(QStringLiteral("strTCPHost"), interface); host.size() > 1)
         v.connection.strTCPHost = host;
     if (auto port = integerItem(QStringLiteral("iTCPPort"), interface))
         v.connection.iTCPPort = *port;
@@ -146,7 +172,7 @@ bool applySettingsText(const QString &text, SettingsValues &v, const ScreenLimit
 
     v.logger = {v.mainLeft + limits.mainWidth, v.mainTop, limits.mainWidth, limits.mainHeight, false};
     v.graph = {v.mainLeft, v.mainTop + limits.mainHeight, limits.mainWidth, limits.mainHeight, false};
-    readPlace(tagValue(QStringLiteral("LoggerForm"), text), v.logger, limits.screenWidth - 20, limits.screenHeight - 20);
-    readPlace(tagValue(QStringLiteral("GraphForm"), text), v.graph, limits.screenWidth - 20, limits.screenHeight - 100);
+    readPlace(tagValue(QStringLiteral("LoggerForm"), text), v.logger, limits.screenHeight - 20, limits);
+    readPlace(tagValue(QStringLiteral("GraphForm"), text), v.graph, limits.screenHeight - 100, limits);
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "common/ConnectionTypes.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 struct WindowPlace {
     int left = 0;
@@ -41,12 +41,13 @@ bool isIntegerText(const QString &text);
 // 2 for "2", otherwise 1 (serial).
 int connectionKindFromText(const QString &text);
 
-// The document, every line ended by CR LF.
-QString settingsDocument(const SettingsValues &values, const QDateTime &saved);
-// UTF-16 little-endian with its byte-order mark.
-QByteArray encodeSettingsFile(const QString &document);
-// The text of a settings file's bytes; the first four bytes (mark and "<") are skipped.
-QString decodeSettingsFile(const QByteArray &bytes);
+// An identification longer than this is stored cut to this length.
+inline constexpr int MaxStoredIdnLength = 256;
+
+// The document's lines. Text values are written with "&", "<" and ">" escaped, so a value
+// always reads back as itself; the identification is bounded.
+QStringList settingsLines(const SettingsValues &values, const QDateTime &saved);
 
 // Reads a document into values; false (and nothing read) without settings and interface sections.
+// Restored window places are kept on the screen and no larger than it.
 bool applySettingsText(const QString &text, SettingsValues &values, const ScreenLimits &limits);

@@ -1,12 +1,14 @@
 #include "settings/SettingsForm.h"
 
+#include "settings/SerialPortChoices.h"
+
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSerialPortInfo>
 
 TSettingsForm::TSettingsForm()
     : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
@@ -36,6 +38,8 @@ TSettingsForm::TSettingsForm()
     COMEdit->setGeometry(162, 21, 112, 24);
     COMEdit->setEditable(true);
     COMEdit->setInsertPolicy(QComboBox::NoInsert);
+    // A typed name stays exactly as typed: no completion from the entries' descriptions.
+    COMEdit->setCompleter(nullptr);
     COMEdit->setToolTip(QStringLiteral("The number of the COM port to use "));
     COMEdit->setStatusTip(COMEdit->toolTip());
     IPEdit->setObjectName(QStringLiteral("IPEdit"));
@@ -52,6 +56,8 @@ TSettingsForm::TSettingsForm()
 
     connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
+    // An entry shows the port with its description; choosing it puts just the port's name in the edit.
+    connect(COMEdit, &QComboBox::activated, this, [this](int index) { COMEdit->setEditText(COMEdit->itemData(index).toString()); });
 }
 
 void TSettingsForm::present(const ConnectionSettings &settings, const QPoint &at)
@@ -73,8 +79,10 @@ void TSettingsForm::fill(const ConnectionSettings &settings)
     kindGroup_->setExclusive(true);
 
     COMEdit->clear();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        COMEdit->addItem(info.systemLocation());
+    for (const SerialPortChoice &choice : serialPortChoices(detectedSerialPorts(), stablePortLinks(StablePortFolder)))
+        COMEdit->addItem(choice.text, choice.port);
+    // The list is as wide as its longest entry; the edit keeps its place in the dialog.
+    COMEdit->view()->setMinimumWidth(qMax(0, COMEdit->view()->sizeHintForColumn(0)));
     COMEdit->setEditText(settings.strCOMPort);
     IPEdit->setText(settings.strTCPHost);
 }

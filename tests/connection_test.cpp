@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejection{Network, "orveltron, k472, 1", "Supported device not found. orveltron, k472, 1"},
                       Rejection{Network, nullptr, "The device didn't respond to a request for ID"},
                       Rejection{Serial, "ACME, DMM9, 1", "Supported device not found or comms error: ACME, DMM9, 1"},
-                      Rejection{Serial, nullptr, "Device didn't respond to request for ID - is it connected?"}));
+                      Rejection{Serial, nullptr, "Device didn't respond to request for ID - is it connected?"}),
+    [](const ::testing::TestParamInfo<Rejection> &info) {
+        return caseName(std::string(info.param.kind == Network ? "Network " : "Serial ") + (info.param.idn ? info.param.idn : "silent"));
+    });
 
 TEST_F(ConnectionTest, IdentificationInsideOtherTextIsAccepted)
 {
@@ -251,11 +256,22 @@ TEST_F(ConnectionTest, ConnectionKeepsItsSettingsWhenTheyChange)
     useNetwork();
     form->Connect();
     ASSERT_TRUE(waitForState(Connected));
-    form->Connection.ConnectionKind = Serial;
-    form->Connection.strCOMPort = dir.filePath("elsewhere");
+    TSettingsForm dialog;
+    form->attachWindows(&dialog, nullptr, nullptr, nullptr);
+    form->SettingsMenuClick();
+    dialog.COMRadioButton->setChecked(true);
+    dialog.COMEdit->setEditText(dir.filePath("elsewhere"));
+    dialog.OKButton->click();
+    ASSERT_EQ(form->Connection.strCOMPort, dir.filePath("elsewhere"));
     sim->clearTrace();
     ASSERT_TRUE(sim->waitForTrace([](const QStringList &l) { return l.count("READ?") >= 2; }, QDeadlineTimer(3000)));
     EXPECT_EQ(form->ConnectionState, Connected);
+    // The power key describes the link in use until it closes.
+    form->SetConnectionState(Connected);
+    EXPECT_EQ(form->PowerButton->hint(), "Disconnect from " + form->strIDN + " on " + where());
+    form->Disconnect();
+    ASSERT_TRUE(waitForDisconnected());
+    EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on " + dir.filePath("elsewhere"));
 }
 
 TEST_F(ConnectionTest, ReconnectRightAfterDisconnecting)

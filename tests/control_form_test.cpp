@@ -1,19 +1,27 @@
+#include "QtPrinters.h"
+#include "SettingsFiles.h"
 #include "app/ControlForm.h"
 #include "app/MessageBox.h"
 #include "app/PanelShape.h"
 #include "app/StatusBarStrip.h"
 #include "common/ProgramInfo.h"
+#include "logging/GraphForm.h"
+#include "logging/LoggerForm.h"
+#include "logging/LoggerSettingsForm.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,7 +40,7 @@ protected:
 
     void writeSettings(const QString &document)
     {
-        ASSERT_EQ(writeSettingsBytes(settingsPath, encodeSettingsFile(document)), "");
+        ASSERT_TRUE(writeFileBytes(settingsPath, utf16File(document)));
     }
 
     static quint32 labelColor(const QLabel *label) { return label->palette().color(QPalette::WindowText).rgba(); }
@@ -80,7 +88,7 @@ TEST_F(ControlFormTest, StartsWithTheSavedSettings)
     saved.mainLeft = 120;
     saved.mainTop = 80;
     saved.logger = {900, 80, 440, 300, true};
-    writeSettings(settingsDocument(saved, QDateTime::currentDateTime()));
+    writeSettings(documentText(settingsLines(saved, QDateTime::currentDateTime())));
 
     auto form = makeForm();
     EXPECT_EQ(form->Connection.ConnectionKind, Network);
@@ -219,7 +227,7 @@ TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
     EXPECT_EQ(MessageBox::takeAsked().size(), 2);
     SettingsValues read;
-    ASSERT_TRUE(applySettingsText(decodeSettingsFile(*readSettingsBytes(settingsPath)), read, {1920, 1080, 708, 380}));
+    ASSERT_TRUE(applySettingsText(readSettingsFile(settingsPath).text, read, {1920, 1080, 708, 380}));
     EXPECT_EQ(read.connection.strCOMPort, "/dev/ttyACM0");
 }
 
@@ -280,4 +288,49 @@ TEST_F(ControlFormTest, HoverCuesShowOnlyWithoutShiftOrSecondDisplay)
     form->ShiftActive = true;
     emit form->IacIdc->entered();
     EXPECT_FALSE(form->IacIdcLine1->isVisible());
+}
+
+TEST_F(ControlFormTest, DisabledKeysTakeNoPointerEnterOrLeave)
+{
+    auto form = makeForm();
+    form->show();
+    const QString prompt = form->Status->text();
+    ASSERT_FALSE(form->VacVdc->isEnabled());
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(form->VacVdc, &enter);
+    EXPECT_EQ(form->Status->text(), prompt);
+    EXPECT_FALSE(form->VacVdcLine1->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(form->VacVdc, &leave);
+    EXPECT_EQ(form->Status->text(), prompt);
+
+    form->ActiveConnection = form->Connection;
+    form->SetConnectionState(Connected);
+    ASSERT_TRUE(form->VacVdc->isEnabled());
+    QApplication::sendEvent(form->VacVdc, &enter);
+    EXPECT_EQ(form->Status->text(), "Select Volts Vac+dc");
+    EXPECT_TRUE(form->VacVdcLine1->isVisible());
+}
+
+TEST_F(ControlFormTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
+{
+    auto form = makeForm();
+    TSettingsForm settings;
+    TLoggerForm logger(form->loggerPlace());
+    TGraphForm graph(form->graphPlace());
+    TLoggerSettingsForm loggerSettings;
+    form->attachWindows(&settings, &logger, &graph, &loggerSettings);
+    form->show();
+    form->SettingsMenuClick();
+    form->LoggerShowLogActionExecute();
+    form->LoggerShowGraphActionExecute();
+    loggerSettings.show();
+    ASSERT_TRUE(settings.isVisible());
+
+    // The event loop ends once the main window has closed; the guard ends it otherwise.
+    QTimer::singleShot(0, form.get(), &TControlForm::ExitMenuClick);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    for (QWidget *window : std::initializer_list<QWidget *>{&settings, &logger, &graph, &loggerSettings})
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
 }

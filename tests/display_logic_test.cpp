@@ -7,6 +7,7 @@
 #include "display/ReadingParser.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 TEST(NumberText, GeneralForm)
 {
@@ -20,13 +21,38 @@ TEST(NumberText, GeneralForm)
         EXPECT_EQ(generalNumberText(value), text) << value;
 }
 
-TEST(NumberText, TextToNumberUsesThePointOnly)
+TEST(NumberText, TextToNumberAcceptsOnlyThePlainForm)
 {
-    EXPECT_EQ(numberFromText("1.23400e+00"), 1.234);
-    EXPECT_EQ(numberFromText("-5E3"), -5000);
-    EXPECT_EQ(numberFromText("12.5"), 12.5);
-    for (const char *bad : {"1,5", "", "abc", "1.2.3", "nan", "inf", "1.5V"})
-        EXPECT_FALSE(numberFromText(bad).has_value()) << bad;
+    const std::pair<const char *, double> numbers[] = {
+        {"1.23400e+00", 1.234}, {"-5E3", -5000}, {"12.5", 12.5},  {"+7", 7},        {"0", 0},
+        {"-0.5", -0.5},         {".5", 0.5},     {"5.", 5},       {"1e-310", 1e-310}, {"1.79e308", 1.79e308},
+        {"007", 7},             {"2E+02", 200},  {"-1.5e-3", -0.0015},
+    };
+    for (const auto &[text, value] : numbers)
+        EXPECT_EQ(numberFromText(text), value) << text;
+    const char *failures[] = {
+        "1,234e+00", "1,5", "1 234", "1'234", "", " 1", "1 ", "abc", "1.2.3", "nan", "NaN", "inf", "-inf",
+        "infinity", "1.5V", "1e", "1e+", "e5", ".", "-", "+", "--1", "+-1", "1e5.5", "0x1A", "1.5e+00\n",
+        "1e400", "-1e400", "\u0661", "1\u00a0000",
+    };
+    for (const char *bad : failures)
+        EXPECT_FALSE(numberFromText(QString::fromUtf8(bad)).has_value()) << bad;
+}
+
+TEST(NumberText, RoundSignificantStaysFiniteAtTheEndsOfTheDoubles)
+{
+    for (double x : {1e-310, -1e-310, 4.9e-324, 2.3e-308, 1.79e308, -1.79e308, 1.7976931348623157e308, 1e300, 1e-300})
+        for (int digits : {1, 2, 3})
+            for (int mode : {RoundDown, RoundNearest, RoundOutward}) {
+                const double r = RoundSignificant(x, digits, mode);
+                EXPECT_TRUE(std::isfinite(r)) << x << " " << digits << " " << mode;
+                EXPECT_EQ(std::signbit(r), std::signbit(x)) << x << " " << digits << " " << mode;
+            }
+    // Subnormals round on the same steps as any other magnitude below 1.
+    EXPECT_NEAR(RoundSignificant(1.5e-310, 1, RoundOutward) / 1e-309, 1, 1e-9);
+    EXPECT_NEAR(RoundSignificant(-1.5e-310, 2, RoundDown) / -1e-310, 1, 1e-9);
+    EXPECT_DOUBLE_EQ(RoundSignificant(1.234e300, 2, RoundDown), 1.2e300);
+    EXPECT_EQ(RoundSignificant(1.7e308, 1, RoundOutward), 1.7e308); // 2e308 is beyond the doubles
 }
 
 TEST(NumberText, RoundSignificantWorkedValues)
@@ -79,6 +105,11 @@ TEST(ReadingParser, RepliesBecomeDisplayTexts)
         {"RANGE", "--", "", false},
         {"OPEN OHM", "OPEN", "OHM", false},
         {"", "--", "", false},
+        // The ends of the meter's range.
+        {"1.00000e-15 F", "0.00100", "pF", true},
+        {"-1.00000e-15 F", "-0.00100", "pF", true},
+        {"1.00000e+12 OHM", "1000000", "MOHM", true},
+        {"-1.00000e+12 VDC", "-1000000", "MVdc", true},
     };
     for (const ParseCase &c : cases) {
         ReadingDisplay d;
@@ -131,6 +162,27 @@ TEST(ReadingParser, UnitsLockShowsOtherUnitsAsDashesAndAsksForResync)
     d.table.releaseUnitLocks();
     ParseReading(d, "1.00000e+00 OHM", SlotMain);
     EXPECT_TRUE(d.table.readingValid[SlotMain]);
+}
+
+TEST(ReadingParser, ReadingsBeyondTheMetersRangeAreGarbledReplies)
+{
+    const char *replies[] = {
+        "1.00000e-310 VDC", "-4.9e-324 VDC", "1.79000e+308 VDC", "-1.79000e+308 VDC", "1.00000e+400 VDC",
+        "9.90000e+37 VDC",  "1.00000e+13 VDC", "9.99999e-16 VDC", "1,234e+00 VDC",  "nan VDC", "inf VDC",
+    };
+    for (const char *reply : replies) {
+        ReadingDisplay d;
+        ParseReading(d, "1.50000e+00 VDC", SlotMain);
+        const ParseOutcome outcome = ParseReading(d, QString::fromUtf8(reply), SlotMain);
+        EXPECT_EQ(outcome.statusMessage, "Read or sync error. Reading is not numeric.") << reply;
+        EXPECT_TRUE(outcome.traceLine.startsWith("Conversion failure: ")) << reply;
+        EXPECT_EQ(d.table.readingText[SlotMain], "--") << reply;
+        EXPECT_FALSE(d.table.readingValid[SlotMain]) << reply;
+        EXPECT_TRUE(d.resyncNeeded) << reply;
+        EXPECT_EQ(d.table.readingValue[SlotMain], 1.5) << reply;
+        EXPECT_EQ(d.table.minReading, 1.5) << reply;
+        EXPECT_EQ(d.table.maxReading, 1.5) << reply;
+    }
 }
 
 TEST(ReadingParser, NonNumericReplyIsReported)
@@ -262,6 +314,26 @@ TEST(Bargraph, ZeroWidthScaleAndUnitsChangeStayInsideTheScale)
     EXPECT_EQ(changed.barWidth, 0);
     EXPECT_EQ(f.table.minReading, NoMinimum);
     EXPECT_TRUE(changed.trace.contains("Min/Max reset"));
+}
+
+TEST(Bargraph, ExtremeReadingsKeepTheScaleAndMarksSane)
+{
+    const std::pair<double, double> extremes[] = {
+        {1e-310, 1e-310}, {-1e-310, 1e-310}, {1e-15, 1e12}, {-1e12, 1e12}, {-1.79e308, 1.79e308},
+        {1.79e308, 1.79e308}, {-1.79e308, -1e-310}, {0, 1e-310},
+    };
+    for (const auto &[min, max] : extremes)
+        for (int zoom : {1, 2, 3}) {
+            BarFixture f;
+            f.state.zoomDigits = zoom;
+            const BargraphView v = f.update(min, max, max);
+            EXPECT_TRUE(std::isfinite(f.state.scaleLow) && std::isfinite(f.state.scaleHigh)) << min << ".." << max;
+            for (const std::optional<int> &px : {v.zeroLineWidth, v.barWidth, v.minMarkerWidth, v.maxMarkerWidth})
+                EXPECT_TRUE(px && *px >= 0 && *px <= BarWidthPx) << min << ".." << max;
+            EXPECT_TRUE(v.barLeft && *v.barLeft >= BarOriginPx && *v.barLeft <= BarOriginPx + BarWidthPx);
+            for (const std::optional<QString> &label : {v.minScaleLabel, v.maxScaleLabel})
+                EXPECT_FALSE(label && (label->contains("NAN") || label->contains("INF"))) << min << ".." << max;
+        }
 }
 
 TEST(KeyCommands, TableWithSecondDisplayAndShift)

@@ -5,6 +5,7 @@
 #include "app/PanelShape.h"
 #include "sim/Simulator.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,15 +134,25 @@ TEST_P(LivePanel, HoldFreezesTheReadingLabels)
 
 TEST_P(LivePanel, GarbledReplyShowsDashesAndResynchronises)
 {
-    // A meter that takes its time, so the window sees every reading rather than only the latest.
+    // A meter that takes its time, so the window sees most readings rather than only the latest.
     sim->meter().setSettings({QStringLiteral("ORVELTRON, K472, 0, 1.01"), 0, 80});
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
-    sim->faults().garble(Garble::CutHalf, "READ?");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentReading->text() == "--"; }, 4000));
+    // A display tick shows only the newest reply, so a late tick can miss the cut one: the fault
+    // is set again each second until a cut reply is shown.
+    QElapsedTimer sinceGarbled;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!sinceGarbled.isValid() || sinceGarbled.elapsed() > 1000) {
+                sim->faults().garble(Garble::CutHalf, "READ?");
+                sinceGarbled.start();
+            }
+            return form->CurrentReading->text() == "--";
+        },
+        8000));
     if (GetParam()) { // the serial link pauses to resynchronise, and says so
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "Resyncing..."; }, 3000));
     }
-    EXPECT_TRUE(showsMain("1.50000", "Vdc", 6000));
+    EXPECT_TRUE(showsMain("1.50000", "Vdc", 8000));
 }
 
 TEST_P(LivePanel, UnitsChangeLocksTheDisplayUntilACommand)

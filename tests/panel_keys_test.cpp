@@ -1,5 +1,7 @@
 #include "display/PanelKeys.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"second display on V AC+DC", {true, false, false, true, false, 10, 0},
                          {"Function2", "Hold", "RunStop"}},
         AvailabilityCase{"second display on I AC+DC", {true, false, false, true, false, 11, 0},
-                         {"Function2", "Hold", "RunStop"}}));
+                         {"Function2", "Hold", "RunStop"}}),
+    CaseNamedBy<&AvailabilityCase::what>{});
 
 TEST(PanelKeys, FillsFollowAvailability)
 {

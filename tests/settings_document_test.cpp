@@ -1,4 +1,7 @@
+#include "SettingsFiles.h"
 #include "settings/SettingsDocument.h"
+
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -58,25 +61,22 @@ TEST(SettingsDocument, WrittenFileIsUtf16WithMarkAndThirtyFiveCrLfLines)
     v.idn = QStringLiteral("ORVELTRON, K472, 1234");
     v.logger = {900, 60, 440, 380, true};
     const QDateTime saved(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
-    const QString doc = settingsDocument(v, saved);
-    const QStringList lines = doc.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 36);
-    EXPECT_EQ(lines.last(), "");
+    const QStringList lines = settingsLines(v, saved);
+    ASSERT_EQ(lines.size(), 35);
     EXPECT_EQ(lines[0], "<?xml version='1.0' encoding='utf-16'?>");
     EXPECT_EQ(lines[1], "<!-- Settings Persistence File for K472-PC Link Software -->");
     EXPECT_EQ(lines[3], "  <saved>2026-03-04 05:06:07:089</saved>");
     EXPECT_EQ(lines[5], "    <strIDN>ORVELTRON, K472, 1234</strIDN>");
     EXPECT_EQ(lines[8], "    <Connection>1</Connection>");
+    EXPECT_EQ(lines[9], "    <strCOMPort>COM1</strCOMPort>");
     EXPECT_EQ(lines[11], "    <iTCPPort>9221</iTCPPort>");
     EXPECT_EQ(lines[14], "    <iLogInterval>1000</iLogInterval>");
     EXPECT_EQ(lines[21], "    <Left>900</Left>");
     EXPECT_EQ(lines[25], "    <Visible>TRUE</Visible>");
     EXPECT_EQ(lines[32], "    <Visible>FALSE</Visible>");
     EXPECT_EQ(lines[34], "</settings>");
-    EXPECT_FALSE(doc.contains(QStringLiteral("\n\n")));
-
-    const QByteArray bytes = encodeSettingsFile(QStringLiteral("<a>\r\n"));
-    EXPECT_EQ(bytes, QByteArray("\xFF\xFE<\0a\0>\0\r\0\n\0", 12));
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'))) << line.toStdString();
 }
 
 TEST(SettingsDocument, RoundTripRestoresEveryReadItem)
@@ -91,10 +91,10 @@ TEST(SettingsDocument, RoundTripRestoresEveryReadItem)
     written.mainTop = 200;
     written.logger = {1010, 200, 440, 380, true};
     written.graph = {300, 580, 700, 400, false};
-    const QByteArray file = encodeSettingsFile(settingsDocument(written, QDateTime::currentDateTime()));
+    const QString document = documentText(settingsLines(written, QDateTime::currentDateTime()));
 
     SettingsValues read = defaults();
-    ASSERT_TRUE(applySettingsText(decodeSettingsFile(file), read, Screen));
+    ASSERT_TRUE(applySettingsText(document, read, Screen));
     EXPECT_EQ(read.connection.ConnectionKind, 2);
     EXPECT_EQ(read.connection.strCOMPort, written.connection.strCOMPort);
     EXPECT_EQ(read.connection.strTCPHost, written.connection.strTCPHost);
@@ -143,7 +143,48 @@ INSTANTIATE_TEST_SUITE_P(
                   "<LoggerForm><Left>0</Left><Top>-4</Top><Width>0</Width><Height>x</Height></LoggerForm>", 50, 60,
                   {758, 60, 708, 380}, {50, 440, 708, 380}},
         ClampCase{"invalid integers ignored", "<ControlForm><Left>1-2</Left><Top>-</Top></ControlForm>", 50, 60,
-                  {758, 60, 708, 380}, {50, 440, 708, 380}}));
+                  {758, 60, 708, 380}, {50, 440, 708, 380}},
+        ClampCase{"log window sizes larger than the screen",
+                  "<LoggerForm><Width>2147483647</Width><Height>2147483647</Height></LoggerForm>"
+                  "<GraphForm><Width>1921</Width><Height>1081</Height></GraphForm>",
+                  50, 60, {758, 60, 1920, 1080}, {50, 440, 1920, 1080}},
+        ClampCase{"sizes beyond the integers ignored",
+                  "<LoggerForm><Width>2147483648</Width><Height>99999999999</Height></LoggerForm>", 50, 60,
+                  {758, 60, 708, 380}, {50, 440, 708, 380}}),
+    CaseNamedBy<&ClampCase::what>{});
+
+TEST(SettingsDocument, MarkupInValuesReadsBackAsItself)
+{
+    struct Case {
+        const char *port, *host;
+    };
+    const Case cases[] = {
+        {"<strTCPHost>evil</strTCPHost>", "127.0.0.1"},
+        {"</interface><interface>", "a&b"},
+        {"COM&lt;1&gt;", "&amp;&&amp"},
+        {"/dev/ttyUSB0", "<>"},
+    };
+    for (const Case &c : cases) {
+        SettingsValues written = defaults();
+        written.connection.strCOMPort = QString::fromUtf8(c.port);
+        written.connection.strTCPHost = QString::fromUtf8(c.host);
+        SettingsValues read = defaults();
+        ASSERT_TRUE(applySettingsText(documentText(settingsLines(written, QDateTime::currentDateTime())), read, Screen)) << c.port;
+        EXPECT_EQ(read.connection.strCOMPort, written.connection.strCOMPort);
+        EXPECT_EQ(read.connection.strTCPHost, written.connection.strTCPHost);
+    }
+    SettingsValues plain = defaults();
+    plain.connection.strCOMPort = QStringLiteral("COM<3>");
+    EXPECT_EQ(settingsLines(plain, QDateTime())[9], "    <strCOMPort>COM&lt;3&gt;</strCOMPort>");
+}
+
+TEST(SettingsDocument, StoredIdentificationIsBounded)
+{
+    SettingsValues v = defaults();
+    v.idn = QStringLiteral("ORVELTRON, K472, ") + QString(16000, QLatin1Char('9'));
+    const QString line = settingsLines(v, QDateTime())[5];
+    EXPECT_EQ(line, "    <strIDN>" + v.idn.left(MaxStoredIdnLength) + "</strIDN>");
+}
 
 TEST(SettingsDocument, ItemsThatFailTheirTestKeepTheEarlierValue)
 {

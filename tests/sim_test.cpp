@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"VDC;RANGEUP", "VDC,1V,FIXED", "OVLOAD VDC", "NONE,NONE,FIXED"},
         CommandCase{"VDC;RANGEUP;RANGEUP;RANGEUP", "VDC,100V,FIXED", "1.50000e+00 VDC", "NONE,NONE,FIXED"},
         CommandCase{"VDC;RANGEDOWN;AUTO", "VDC,10V,AUTO", "1.50000e+00 VDC", "NONE,NONE,FIXED"},
-        CommandCase{"VDC2;OHMS", "OHMS,100OHM,AUTO", "1.50000e+00 OHM", "NONE,NONE,FIXED"}));
+        CommandCase{"VDC2;OHMS", "OHMS,100OHM,AUTO", "1.50000e+00 OHM", "NONE,NONE,FIXED"}),
+    CaseNamedBy<&CommandCase::commands>{});
 
 TEST(SimMeterState, StatusWordsWhereARealMeterGivesThem)
 {
@@ -224,6 +227,12 @@ struct GarbleCase {
     QByteArray expected; // the bytes that arrive for "READ?"
 };
 
+std::string garbleName(Garble garble)
+{
+    static const char *const names[] = {"WrongUnits", "CutHalf", "Glued", "Shifted", "NulByte", "NoLineEnd"};
+    return names[int(garble)];
+}
+
 class SimGarble : public SimTest, public ::testing::WithParamInterface<GarbleCase> {};
 
 TEST_P(SimGarble, GarbledReplies)
@@ -240,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SimGarble,
                                            GarbleCase{Garble::CutHalf, "1.50000\r\n"},
                                            GarbleCase{Garble::Glued, "1.50000e+00 VDC1.50000e+00 VDC\r\n"},
                                            GarbleCase{Garble::NoLineEnd, "1.50000e+00 VDC"},
-                                           GarbleCase{Garble::NulByte, QByteArray("1.50000\0e+00 VDC\r\n", 18)}));
+                                           GarbleCase{Garble::NulByte, QByteArray("1.50000\0e+00 VDC\r\n", 18)}),
+                         [](const ::testing::TestParamInfo<GarbleCase> &info) { return garbleName(info.param.garble); });
 
 TEST_F(SimTest, ShiftedReplyArrivesAheadOfTheNextOne)
 {

@@ -1,0 +1,95 @@
+#include "common/Utf16TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+
+// The file a path names, following symbolic links (a chain of them too).
+QString linkTarget(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; info.isSymLink() && depth < 40; ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+QString failure(const QString &what, const QString &path, const QString &reason)
+{
+    return what + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+}
+
+} // namespace
+
+namespace Utf16Text {
+
+bool writeLine(QIODevice &device, QStringView line)
+{
+    static constexpr char16_t lineEnd[] = u"\r\n";
+    for (QStringView part : {line, QStringView(lineEnd)}) {
+        const qint64 size = part.size() * 2;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            if (device.write(reinterpret_cast<const char *>(part.utf16()), size) != size)
+                return false;
+        } else {
+            QByteArray bytes(size, Qt::Uninitialized);
+            qToLittleEndian<char16_t>(part.utf16(), part.size(), bytes.data());
+            if (device.write(bytes) != size)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace Utf16Text
+
+QString writeTextFile(const QString &path, const QString &backupPath, const TextFileBody &body)
+{
+    const QString target = linkTarget(path);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(QStringLiteral("Cannot write"), path, file.errorString());
+    const bool written = file.write(Utf16Text::ByteOrderMark) == Utf16Text::ByteOrderMark.size() && body(file);
+    // Everything reaches the system before the previous file is touched: a full disk shows here.
+    if (!written || !file.flush()) {
+        // A write the disk cut short gives its reason only when the rest is tried again.
+        file.flush();
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failure(QStringLiteral("Cannot write"), path, reason);
+    }
+
+    const bool rotate = !backupPath.isEmpty() && QFileInfo::exists(target);
+    if (rotate) {
+        QFile oldBackup(backupPath);
+        if (QFileInfo(backupPath).isSymLink() || oldBackup.exists()) {
+            if (!oldBackup.remove()) {
+                file.cancelWriting();
+                return failure(QStringLiteral("Cannot delete the old backup"), backupPath, oldBackup.errorString());
+            }
+        }
+        QFile previous(target);
+        if (!previous.rename(backupPath)) {
+            file.cancelWriting();
+            return failure(QStringLiteral("Cannot move the previous file to"), backupPath, previous.errorString());
+        }
+    }
+    if (!file.commit()) {
+        const QString reason = file.errorString();
+        if (rotate)
+            QFile::rename(backupPath, target);
+        return failure(QStringLiteral("Cannot write"), path, reason);
+    }
+    return {};
+}
+
+QString writeTextFile(const QString &path, const QString &backupPath, const QStringList &lines)
+{
+    return writeTextFile(path, backupPath, [&lines](QIODevice &device) {
+        return std::all_of(lines.begin(), lines.end(), [&device](const QString &line) { return Utf16Text::writeLine(device, line); });
+    });
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// Ways files refuse to be written, made real for a test.
+
+#include <QFile>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+// File permissions only bind a user without privileges. Run as root, this switches the process
+// to the unprivileged user "nobody" for its lifetime and back afterwards, so read-only files and
+// folders refuse writes as they do for users. Create the files after it.
+class Unprivileged {
+public:
+    Unprivileged()
+    {
+        if (geteuid() != 0)
+            return;
+        switched_ = setresgid(Nobody, Nobody, 0) == 0 && setresuid(Nobody, Nobody, 0) == 0;
+    }
+    ~Unprivileged()
+    {
+        if (switched_) {
+            [[maybe_unused]] const int uid = setresuid(0, 0, 0);
+            [[maybe_unused]] const int gid = setresgid(0, 0, 0);
+        }
+    }
+    Unprivileged(const Unprivileged &) = delete;
+    Unprivileged &operator=(const Unprivileged &) = delete;
+
+    // False when root could not give up its privileges: permission tests cannot run then.
+    bool effective() const { return geteuid() != 0; }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    bool switched_ = false;
+};
+
+// A disk that is full beyond the given size: writes past it fail as they do on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved_{};
+};

@@ -1,0 +1,115 @@
+// The built programs as a shell starts them: options answered without a display, a clear message
+// instead of an abort when no window system can be reached, manual pages that list every option.
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+// Runs a program without any display; platform empty leaves QT_QPA_PLATFORM unset.
+Outcome run(const QString &program, const QStringList &arguments, const QString &platform, const QString &display = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    if (!platform.isEmpty())
+        env.insert("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    Outcome result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.exitStatus = process.exitStatus();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+const QString linkProgram = QStringLiteral(K472_LINK_PROGRAM);
+const QString simProgram = QStringLiteral(K472_SIM_PROGRAM);
+
+} // namespace
+
+TEST(Program, HelpAndVersionNeedNoDisplay)
+{
+    for (const QString platform : {"", "xcb"}) {
+        SCOPED_TRACE(platform.toStdString());
+        const Outcome help = run(linkProgram, {"--help"}, platform);
+        EXPECT_EQ(help.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+        EXPECT_TRUE(help.out.contains("Usage: ")) << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains("--settings <file>"));
+        EXPECT_TRUE(help.out.contains("--trace"));
+
+        const Outcome version = run(linkProgram, {"--version"}, platform);
+        EXPECT_EQ(version.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out, QStringLiteral("k472-link " K472_VERSION "\n"));
+    }
+    // The window system's own options do not stand in the way.
+    const Outcome help = run(linkProgram, {"-platform", "xcb", "-h"}, "xcb");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("Usage: "));
+}
+
+TEST(Program, NoDisplayIsAClearMessageAndAFailureNotAnAbort)
+{
+    for (const QString platform : {"", "xcb"}) {
+        SCOPED_TRACE(platform.toStdString());
+        const Outcome start = run(linkProgram, {}, platform);
+        EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode, 1);
+        EXPECT_TRUE(start.err.contains("k472-link: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"))
+            << start.err.toStdString();
+    }
+    // A display that is named but cannot be reached.
+    const Outcome start = run(linkProgram, {}, "xcb", ":4719");
+    EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode, 1);
+    EXPECT_TRUE(start.err.contains("k472-link: the window system did not start.")) << start.err.toStdString();
+}
+
+TEST(Program, ABadOptionIsReported)
+{
+    const Outcome start = run(linkProgram, {"--no-such-option"}, "offscreen");
+    EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode, 1);
+    EXPECT_TRUE(start.err.contains("no-such-option")) << start.err.toStdString();
+}
+
+TEST(Program, ManualPagesDescribeEveryOption)
+{
+    for (const QString &program : {linkProgram, simProgram}) {
+        const QString name = program.section('/', -1);
+        SCOPED_TRACE(name.toStdString());
+        QFile page(QStringLiteral(K472_SOURCE_DIR "/packaging/") + name + ".1");
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString source = QString::fromUtf8(page.readAll());
+
+        const Outcome help = run(program, {"--help"}, "");
+        ASSERT_EQ(help.exitCode, 0);
+        const QRegularExpression longOption(QStringLiteral("--([a-z0-9-]+)"));
+        int options = 0;
+        for (const QRegularExpressionMatch &m : longOption.globalMatch(help.out)) {
+            const QString escaped = QStringLiteral("\\-\\-") + m.captured(1).replace('-', QStringLiteral("\\-"));
+            EXPECT_TRUE(source.contains(escaped)) << m.captured(0).toStdString();
+            ++options;
+        }
+        EXPECT_GE(options, 4);
+    }
+}
