@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 // A cell is 64 bits: a finite double as it is, or a reference into the text table. Finite
 // doubles never have all exponent bits set, so those patterns carry the text's index.
@@ -32,40 +33,38 @@ std::optional<double> numberOf(quint64 bits)
     return std::bit_cast<double>(bits);
 }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // The number of a text written as the general number text writes numbers from 0.00001 to below
 // 10^15: an optional "-", integer digits without a leading zero (or one 0), decimals that do not
 // end in 0, at most 15 significant digits. Such a text reads back as itself: a double holds 15
 // significant decimal digits exactly, so checking it needs no formatting.
-std::optional<double> fixedNumberText(QStringView text)
+template <typename Char>
+std::optional<double> fixedNumberText(const Char *text, qsizetype size)
 {
     constexpr qsizetype MaxDigits = 15;
     char chars[32];
-    if (text.size() >= qsizetype(sizeof chars))
+    if (size >= qsizetype(sizeof chars))
         return std::nullopt;
-    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const auto at = [text](qsizetype k) { return char16_t(std::make_unsigned_t<Char>(text[k])); };
+    const auto isDigit = [&](qsizetype k) { return at(k) >= u'0' && at(k) <= u'9'; };
+    qsizetype i = size > 0 && at(0) == u'-' ? 1 : 0;
     const qsizetype intStart = i;
-    while (i < text.size() && isDigit(text[i]))
+    while (i < size && isDigit(i))
         ++i;
     const qsizetype intDigits = i - intStart;
-    if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && text[intStart] == u'0'))
+    if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && at(intStart) == u'0'))
         return std::nullopt;
-    qsizetype significant = text[intStart] == u'0' ? 0 : intDigits;
-    if (i < text.size()) {
-        if (text[i] != u'.')
+    qsizetype significant = at(intStart) == u'0' ? 0 : intDigits;
+    if (i < size) {
+        if (at(i) != u'.')
             return std::nullopt;
         const qsizetype fracStart = ++i;
-        while (i < text.size() && isDigit(text[i]))
+        while (i < size && isDigit(i))
             ++i;
-        if (i != text.size() || i == fracStart || text[i - 1] == u'0')
+        if (i != size || i == fracStart || at(i - 1) == u'0')
             return std::nullopt;
         qsizetype fracFirst = fracStart;
         if (significant == 0) {
-            while (text[fracFirst] == u'0')
+            while (at(fracFirst) == u'0')
                 ++fracFirst;
             if (fracFirst - fracStart > 4) // below 0.00001: written with an exponent
                 return std::nullopt;
@@ -76,10 +75,10 @@ std::optional<double> fixedNumberText(QStringView text)
     }
     if (significant > MaxDigits)
         return std::nullopt;
-    for (qsizetype k = 0; k < text.size(); ++k)
-        chars[k] = char(text[k].unicode());
+    for (qsizetype k = 0; k < size; ++k)
+        chars[k] = char(at(k));
     double value = 0;
-    std::from_chars(chars, chars + text.size(), value);
+    std::from_chars(chars, chars + size, value);
     return value;
 }
 } // namespace
@@ -101,10 +100,17 @@ LogCell LogCell::text(const QString &text)
     return cell;
 }
 
-LogCell LogCell::fromText(const QString &text)
+LogCell LogCell::fromText(QAnyStringView view)
 {
-    if (const std::optional<double> value = fixedNumberText(text))
-        return number(*value);
+    const std::optional<double> fixed = view.visit([](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>)
+            return fixedNumberText(v.utf16(), v.size());
+        else
+            return fixedNumberText(v.data(), v.size());
+    });
+    if (fixed)
+        return number(*fixed);
+    const QString text = view.toString();
     // Only the exponent form is left to check the slow way.
     if (text.contains(u'E')) {
         const std::optional<double> value = numberFromText(text);
