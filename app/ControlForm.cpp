@@ -72,6 +72,8 @@ TControlForm::~TControlForm()
 {
     // Closes the link at once; the thread's last signals are dropped with this window.
     delete UpdaterThread;
+    // A log file still being written or read uses the log: it ends before the log goes.
+    delete LogFileTask;
 }
 
 void TControlForm::FormCreate()
