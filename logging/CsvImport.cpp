@@ -25,34 +25,48 @@ QStringView trimmed(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+// A file's text: its bytes themselves when they are UTF-16 in this machine's byte order, else
+// converted.
+struct FileText {
+    QStringView inPlace;
+    QString decoded;
+    QStringView text() const { return decoded.isNull() ? inPlace : QStringView(decoded); }
+};
+
+FileText utf16Text(QByteArrayView body, bool bigEndian)
+{
+    const qsizetype units = body.size() / 2;
+    const bool native = bigEndian == (Q_BYTE_ORDER == Q_BIG_ENDIAN);
+    if (native && quintptr(body.data()) % alignof(char16_t) == 0)
+        return {QStringView(reinterpret_cast<const char16_t *>(body.data()), units), {}};
+    QString text(units, Qt::Uninitialized);
+    if (bigEndian)
+        qFromBigEndian<char16_t>(body.data(), units, text.data());
+    else
+        qFromLittleEndian<char16_t>(body.data(), units, text.data());
+    return {{}, text};
+}
+
 // The text of a file's bytes, by its byte-order mark or, without one, by where the zero bytes of
 // its start lie (UTF-16 text of the program's kind has one in every other byte).
-QString decodedText(QByteArrayView bytes)
+FileText fileText(QByteArrayView bytes)
 {
-    const auto utf16 = [](QByteArrayView body, bool bigEndian) {
-        QString text(body.size() / 2, Qt::Uninitialized);
-        if (bigEndian)
-            qFromBigEndian<char16_t>(body.data(), text.size(), text.data());
-        else
-            qFromLittleEndian<char16_t>(body.data(), text.size(), text.data());
-        return text;
-    };
     if (bytes.startsWith("\xFF\xFE"))
-        return utf16(bytes.sliced(2), false);
+        return utf16Text(bytes.sliced(2), false);
     if (bytes.startsWith("\xFE\xFF"))
-        return utf16(bytes.sliced(2), true);
+        return utf16Text(bytes.sliced(2), true);
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.sliced(3));
+        return {{}, QString::fromUtf8(bytes.sliced(3))};
     const qsizetype sample = std::min<qsizetype>(bytes.size(), 4096);
     qsizetype zerosAtEven = 0, zerosAtOdd = 0;
     for (qsizetype i = 0; i < sample; ++i)
         if (bytes[i] == 0)
             ++(i % 2 ? zerosAtOdd : zerosAtEven);
     if (zerosAtOdd > sample / 8 && zerosAtOdd > zerosAtEven)
-        return utf16(bytes, false);
+        return utf16Text(bytes, false);
     if (zerosAtEven > sample / 8)
-        return utf16(bytes, true);
-    return QString::fromUtf8(bytes);
+        return utf16Text(bytes, true);
+    return {{}, QString::fromUtf8(bytes)};
 }
 
 // One pass over the text, a code unit at a time, filling the log line by line.
@@ -175,7 +189,8 @@ CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order, TaskProgres
 {
     if (progress)
         progress->total = bytes.size();
-    const QString text = decodedText(bytes);
+    const FileText file = fileText(bytes);
+    const QStringView text = file.text();
     const qint64 bytesPerUnit = text.isEmpty() ? 1 : std::max<qint64>(1, bytes.size() / text.size());
     return CsvScanner(order, progress, bytesPerUnit).scan(text);
 }
