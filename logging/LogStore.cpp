@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <type_traits>
 
@@ -36,31 +35,38 @@ std::optional<double> numberOf(quint64 bits)
 // The number of a text written as the general number text writes numbers from 0.00001 to below
 // 10^15: an optional "-", integer digits without a leading zero (or one 0), decimals that do not
 // end in 0, at most 15 significant digits. Such a text reads back as itself: a double holds 15
-// significant decimal digits exactly, so checking it needs no formatting.
+// significant decimal digits exactly, so checking it needs no formatting. Its digits make a whole
+// number below 2^53 and its decimals a power of ten up to 10^19, both exact doubles, so their
+// quotient is the correctly rounded value, as a full decimal conversion gives it.
 template <typename Char>
 std::optional<double> fixedNumberText(const Char *text, qsizetype size)
 {
     constexpr qsizetype MaxDigits = 15;
-    char chars[32];
-    if (size >= qsizetype(sizeof chars))
-        return std::nullopt;
+    static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
     const auto at = [text](qsizetype k) { return char16_t(std::make_unsigned_t<Char>(text[k])); };
-    const auto isDigit = [&](qsizetype k) { return at(k) >= u'0' && at(k) <= u'9'; };
-    qsizetype i = size > 0 && at(0) == u'-' ? 1 : 0;
-    const qsizetype intStart = i;
-    while (i < size && isDigit(i))
-        ++i;
+    quint64 digits = 0;
+    // Takes the digits from i on into digits; returns where they end.
+    const auto takeDigits = [&](qsizetype i) {
+        for (; i < size && at(i) >= u'0' && at(i) <= u'9' && i < 40; ++i)
+            digits = digits * 10 + (at(i) - u'0');
+        return i;
+    };
+    const bool negative = size > 0 && at(0) == u'-';
+    const qsizetype intStart = negative ? 1 : 0;
+    qsizetype i = takeDigits(intStart);
     const qsizetype intDigits = i - intStart;
     if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && at(intStart) == u'0'))
         return std::nullopt;
     qsizetype significant = at(intStart) == u'0' ? 0 : intDigits;
+    qsizetype decimals = 0;
     if (i < size) {
         if (at(i) != u'.')
             return std::nullopt;
-        const qsizetype fracStart = ++i;
-        while (i < size && isDigit(i))
-            ++i;
-        if (i != size || i == fracStart || at(i - 1) == u'0')
+        const qsizetype fracStart = i + 1;
+        i = takeDigits(fracStart);
+        decimals = i - fracStart;
+        if (i != size || decimals == 0 || at(i - 1) == u'0')
             return std::nullopt;
         qsizetype fracFirst = fracStart;
         if (significant == 0) {
@@ -70,16 +76,13 @@ std::optional<double> fixedNumberText(const Char *text, qsizetype size)
                 return std::nullopt;
         }
         significant += i - fracFirst;
-    } else if (significant == 0 && intStart == 1) {
+    } else if (significant == 0 && negative) {
         return std::nullopt; // "-0": zero is written "0"
     }
     if (significant > MaxDigits)
         return std::nullopt;
-    for (qsizetype k = 0; k < size; ++k)
-        chars[k] = char(at(k));
-    double value = 0;
-    std::from_chars(chars, chars + size, value);
-    return value;
+    const double magnitude = double(digits) / PowersOfTen[decimals];
+    return negative ? -magnitude : magnitude;
 }
 } // namespace
 
