@@ -37,6 +37,8 @@ class TSettingsForm;
 class LampLatch;
 class LogTableModel;
 class MeterLogParser;
+struct GraphPoints;
+struct LogFileRead;
 class LogViewUpdater;
 class TLogStatisticsForm;
 class UpdateThread;
@@ -194,7 +196,8 @@ public:
     void ImportMenuClick();
     void DownloadActionExecute();
     void ProcessDownloadedLog(MeterLogParser &parser);
-    void RebuildGraph();
+    // Refills the graph with the points of the whole log, gathered beforehand.
+    void RebuildGraph(const GraphPoints &points);
     // A log file is being written or read, or the meter's log is on its way: the log stays as it is.
     bool logBusy() const;
     BackgroundTask *LogFileTask = nullptr;
@@ -248,14 +251,14 @@ private:
     void logFileTaskEnded();
     void exportFinished(const QString &error);
     void importChosen(const QString &path);
-    void importFinished(const QString &path, CsvFileImport &read);
+    void importFinished(const QString &path, LogFileRead &read);
     void startDownload();
     void followDownload(const std::optional<CommandAnswer> &answer);
-    void replaceLog(LogStore &&log);
+    void replaceLog(LogStore &&log, const GraphPoints &points);
     void journalAppended(qsizetype from);
     void reportJournal(const std::optional<QString> &error);
     void offerJournalRecovery();
-    void askToRecover(CsvImport &found, const QDateTime &lastReading);
+    void askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading);
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;

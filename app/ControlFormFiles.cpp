@@ -5,6 +5,7 @@
 #include "app/MessageBox.h"
 #include "link/Commands.h"
 #include "logging/GraphForm.h"
+#include "logging/GraphPoints.h"
 #include "logging/LogViewUpdater.h"
 #include "logging/LoggerForm.h"
 #include "logging/MeterLogParser.h"
@@ -23,6 +24,25 @@ namespace {
 // while they are written).
 constexpr qint64 ProgressBarBytes = 262144;
 constexpr qint64 ProgressBarRows = ProgressBarBytes / 32;
+
+} // namespace
+
+// A log file read off the window's thread, with the graph's points of its log gathered there too.
+struct LogFileRead {
+    CsvFileImport file;
+    GraphPoints points;
+};
+
+namespace {
+
+std::shared_ptr<LogFileRead> readLogFile(const QString &path, const ColumnOrder &order, TaskProgress &progress)
+{
+    auto read = std::make_shared<LogFileRead>();
+    read->file = importCsvFile(path, order, &progress);
+    const LogStore &log = read->file.content.log;
+    read->points = graphPointsOf(log, 0, log.rowCount());
+    return read;
+}
 
 } // namespace
 
@@ -86,21 +106,21 @@ void TControlForm::logFileTaskEnded()
     refreshPanel();
 }
 
-void TControlForm::replaceLog(LogStore &&log)
+void TControlForm::replaceLog(LogStore &&log, const GraphPoints &points)
 {
     Logging.Log.replaceAll(std::move(log));
     ResetGraph();
-    RebuildGraph();
+    RebuildGraph(points);
     LogUpdater->updateNow();
     if (GraphForm)
         GraphForm->setAxisTitles(mainAxisTitle(Logging.Log.header(LogStore::Data1Column)),
                                  subAxisTitle(Logging.Log.header(LogStore::Data2Column)));
 }
 
-void TControlForm::RebuildGraph()
+void TControlForm::RebuildGraph(const GraphPoints &points)
 {
     if (GraphForm)
-        GraphForm->rebuildFromStore(Logging.Log);
+        GraphForm->rebuildFromPoints(points, Logging.Log);
 }
 
 void TControlForm::ExportAllMenuClick()
@@ -155,14 +175,14 @@ void TControlForm::importChosen(const QString &path)
     if (LoggingRunning || logBusy())
         return;
     startLogFileTask(ProgressBarBytes, [this, path, order = currentColumnOrder()](TaskProgress &progress) {
-        auto read = std::make_shared<CsvFileImport>(importCsvFile(path, order, &progress));
+        const std::shared_ptr<LogFileRead> read = readLogFile(path, order, progress);
         return [this, path, read] { importFinished(path, *read); };
     });
 }
 
-void TControlForm::importFinished(const QString &path, CsvFileImport &read)
+void TControlForm::importFinished(const QString &path, LogFileRead &read)
 {
-    switch (read.outcome) {
+    switch (read.file.outcome) {
     case CsvFileImport::CannotOpen:
         StatusMessage(QStringLiteral("Problems getting hold of: ") + QDir::toNativeSeparators(path));
         return;
@@ -175,14 +195,16 @@ void TControlForm::importFinished(const QString &path, CsvFileImport &read)
     ShowLogTable();
     if (Journal)
         Journal->drop();
-    if (read.content.readings < 1) {
+    const CsvImport &content = read.file.content;
+    if (content.readings < 1) {
         ClearLog();
         ResetGraph();
         StatusMessage(QStringLiteral("Failed to find any readings in this file.."));
         return;
     }
-    replaceLog(std::move(read.content.log));
-    StatusMessage(QStringLiteral("Imported ") + QString::number(read.content.readings) + QStringLiteral(" readings"));
+    const qsizetype readings = content.readings;
+    replaceLog(std::move(read.file.content.log), read.points);
+    StatusMessage(QStringLiteral("Imported ") + QString::number(readings) + QStringLiteral(" readings"));
 }
 
 void TControlForm::DownloadActionExecute()
@@ -270,31 +292,32 @@ void TControlForm::offerJournalRecovery()
         return;
     recoveryPending_ = true;
     startLogFileTask(ProgressBarBytes, [this, path = Journal->path()](TaskProgress &progress) {
-        auto read = std::make_shared<CsvFileImport>(importCsvFile(path, NaturalColumnOrder, &progress));
+        const std::shared_ptr<LogFileRead> read = readLogFile(path, NaturalColumnOrder, progress);
         const QDateTime lastReading = QFileInfo(path).lastModified();
-        return [this, read, lastReading] { askToRecover(read->content, lastReading); };
+        return [this, read, lastReading] { askToRecover(read, lastReading); };
     });
 }
 
-void TControlForm::askToRecover(CsvImport &found, const QDateTime &lastReading)
+void TControlForm::askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading)
 {
+    const CsvImport &found = read->file.content;
     if (found.readings < 1) {
         recoveryPending_ = false;
         Journal->drop();
         return;
     }
-    auto log = std::make_shared<LogStore>(std::move(found.log));
     const QString text = QStringLiteral("RECOVER UNSAVED LOG?\n\nThe program ended without saving its log. The log journal kept ")
         + QString::number(found.readings) + QStringLiteral(" readings, the last taken on ")
         + QLocale::c().toString(lastReading, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QStringLiteral(".\n\nYes loads them into the log; No deletes them.");
-    MessageBox::question(this, text, QMessageBox::Yes | QMessageBox::No, [this, log](QMessageBox::StandardButton b) {
+    MessageBox::question(this, text, QMessageBox::Yes | QMessageBox::No, [this, read](QMessageBox::StandardButton b) {
         recoveryPending_ = false;
         if (b == QMessageBox::Yes) {
-            const qsizetype readings = log->rowCount();
-            log->LogSaved = false;
+            LogStore &log = read->file.content.log;
+            const qsizetype readings = log.rowCount();
+            log.LogSaved = false;
             ShowLogTable();
-            replaceLog(std::move(*log));
+            replaceLog(std::move(log), read->points);
             reportJournal(Journal->resume(Logging.Log, strIDN));
             StatusMessage(QStringLiteral("Recovered ") + QString::number(readings) + QStringLiteral(" readings from the log journal"));
         } else {
