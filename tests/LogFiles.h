@@ -3,9 +3,23 @@
 // Logs and log-file bytes for the tests of the log's files.
 
 #include "SettingsFiles.h"
+#include "logging/CsvExport.h"
 #include "logging/LogStore.h"
 
+#include <QBuffer>
+#include <gtest/gtest.h>
 #include <optional>
+
+inline const QString TestIdn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
+
+// The bytes of the log file the export writes for a log.
+inline QByteArray exported(const LogStore &log, const ColumnOrder &order = NaturalColumnOrder, const QString &identification = TestIdn)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(writeCsv(buffer, log, identification, order));
+    return buffer.data();
+}
 
 // A row of numbers, "--" for a reading that is not.
 inline std::array<LogCell, LogStore::ColumnCount> readingRow(double id, double time, std::optional<double> main,

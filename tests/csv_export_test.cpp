@@ -14,15 +14,6 @@
 
 namespace {
 
-const QString Idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
-
-QByteArray exported(const LogStore &log, const QString &identification = Idn, const ColumnOrder &order = NaturalColumnOrder)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(writeCsv(buffer, log, identification, order));
-    return buffer.data();
-}
 
 // A device that takes this many bytes and refuses the rest.
 class RefusingDevice : public QIODevice {
@@ -67,7 +58,7 @@ class CsvExportCases : public ::testing::TestWithParam<ExportCase> {};
 TEST_P(CsvExportCases, Bytes)
 {
     const ExportCase &c = GetParam();
-    EXPECT_EQ(exported(c.log(), Idn, c.order), utf16File(QString::fromUtf8(c.text)));
+    EXPECT_EQ(exported(c.log(), c.order), utf16File(QString::fromUtf8(c.text)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +108,7 @@ TEST(CsvExport, TextsThatWouldBreakTheLayoutAreQuotedAndReadBack)
     log.setUnitHeaders("V;AC", "say \"Hz\"");
     log.appendRow({LogCell::number(1), LogCell::dashes(), LogCell::text("a;b"), LogCell::text("line\r\nend")});
     const QString idn = QStringLiteral("ORVELTRON, \"K472\";\nserial 7");
-    const QByteArray bytes = exported(log, idn);
+    const QByteArray bytes = exported(log, NaturalColumnOrder, idn);
     EXPECT_EQ(bytes, utf16File("Data Log;\"ORVELTRON, \"\"K472\"\";\nserial 7\";\"V;AC\";\"say \"\"Hz\"\"\"\r\n"
                                "1;--;\"a;b\";\"line\r\nend\"\r\n"));
     const CsvImport back = readCsvLog(bytes);
@@ -144,7 +135,7 @@ TEST(CsvExport, RefusedWriteIsReported)
 {
     for (const qint64 room : {0, 2, 100}) {
         RefusingDevice device(room);
-        EXPECT_FALSE(writeCsv(device, twoReadings(), Idn, NaturalColumnOrder)) << room;
+        EXPECT_FALSE(writeCsv(device, twoReadings(), TestIdn, NaturalColumnOrder)) << room;
         EXPECT_EQ(device.errorString(), "No space left on device");
     }
 }
@@ -157,7 +148,7 @@ TEST(CsvExport, ProgressCountsTheRows)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     TaskProgress progress;
-    ASSERT_TRUE(writeCsv(buffer, log, Idn, NaturalColumnOrder, &progress));
+    ASSERT_TRUE(writeCsv(buffer, log, TestIdn, NaturalColumnOrder, &progress));
     EXPECT_EQ(progress.total, 70000);
     EXPECT_EQ(progress.done, 70000);
     EXPECT_EQ(readCsvLog(buffer.data()).readings, 70000);
@@ -178,14 +169,14 @@ protected:
 TEST_F(CsvExportFile, SecondExportKeepsTheFirstAsBackupBesideIt)
 {
     LogStore first = twoReadings();
-    ASSERT_EQ(exportCsvFile(path, first, Idn, NaturalColumnOrder), "");
+    ASSERT_EQ(exportCsvFile(path, first, TestIdn, NaturalColumnOrder), "");
     const QByteArray firstBytes = fileBytes(path);
     EXPECT_EQ(firstBytes, exported(first));
 
     LogStore second = twoReadings();
     second.appendRow(readingRow(3, 2, 1.2349, 50.02));
     ASSERT_TRUE(writeFileBytes(dir.filePath("log.BAK"), "an older backup"));
-    ASSERT_EQ(exportCsvFile(path, second, Idn, NaturalColumnOrder), "");
+    ASSERT_EQ(exportCsvFile(path, second, TestIdn, NaturalColumnOrder), "");
     EXPECT_EQ(fileBytes(path), exported(second));
     EXPECT_EQ(fileBytes(dir.filePath("log.BAK")), firstBytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"log.BAK", "log.csv"}));
@@ -194,7 +185,7 @@ TEST_F(CsvExportFile, SecondExportKeepsTheFirstAsBackupBesideIt)
 
 TEST_F(CsvExportFile, FullDiskIsReportedAndTheOldFileStaysWhole)
 {
-    ASSERT_EQ(exportCsvFile(path, twoReadings(), Idn, NaturalColumnOrder), "");
+    ASSERT_EQ(exportCsvFile(path, twoReadings(), TestIdn, NaturalColumnOrder), "");
     const QByteArray before = fileBytes(path);
     LogStore big;
     for (int i = 1; i <= 2000; ++i)
@@ -202,7 +193,7 @@ TEST_F(CsvExportFile, FullDiskIsReportedAndTheOldFileStaysWhole)
     QString error;
     {
         const FileSizeLimit full(4096);
-        error = exportCsvFile(path, big, Idn, NaturalColumnOrder);
+        error = exportCsvFile(path, big, TestIdn, NaturalColumnOrder);
     }
     EXPECT_TRUE(error.startsWith("Cannot write " + QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
     EXPECT_EQ(fileBytes(path), before);
@@ -217,7 +208,7 @@ TEST_F(CsvExportFile, DeviceThatIsFullIsReported)
     const Unprivileged user;
     if (!user.effective())
         GTEST_SKIP() << "needs a user without privileges";
-    const QString error = exportCsvFile("/dev/full", twoReadings(), Idn, NaturalColumnOrder);
+    const QString error = exportCsvFile("/dev/full", twoReadings(), TestIdn, NaturalColumnOrder);
     EXPECT_EQ(error, "Cannot write /dev/full: No space left on device");
     EXPECT_FALSE(QFileInfo("/dev/full").isFile());
 }
@@ -229,10 +220,10 @@ TEST_F(CsvExportFile, ReadOnlyFolderIsReportedAndTheOldFileStaysWhole)
         GTEST_SKIP() << "needs a user without privileges";
     QTemporaryDir folder;
     const QString file = folder.filePath("log.csv");
-    ASSERT_EQ(exportCsvFile(file, twoReadings(), Idn, NaturalColumnOrder), "");
+    ASSERT_EQ(exportCsvFile(file, twoReadings(), TestIdn, NaturalColumnOrder), "");
     const QByteArray before = fileBytes(file);
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const QString error = exportCsvFile(file, twoReadings(), Idn, NaturalColumnOrder);
+    const QString error = exportCsvFile(file, twoReadings(), TestIdn, NaturalColumnOrder);
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file) + ": ")) << error.toStdString();
     EXPECT_EQ(fileBytes(file), before);

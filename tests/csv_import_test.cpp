@@ -14,14 +14,6 @@
 
 namespace {
 
-QByteArray exported(const LogStore &log, const ColumnOrder &order = NaturalColumnOrder)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(writeCsv(buffer, log, QStringLiteral("ORVELTRON, K472, 0, 1.01"), order));
-    return buffer.data();
-}
-
 QStringList row(const LogStore &log, qsizetype r)
 {
     QStringList cells;

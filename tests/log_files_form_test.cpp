@@ -28,15 +28,6 @@
 
 namespace {
 
-const QString Idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
-
-QByteArray exported(const LogStore &log)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    writeCsv(buffer, log, Idn, NaturalColumnOrder);
-    return buffer.data();
-}
 
 class LogFilesForm : public ::testing::Test {
 protected:
@@ -50,7 +41,7 @@ protected:
     {
         MessageBox::takeAsked();
         form.attachWindows(nullptr, &loggerForm, &graphForm, nullptr);
-        form.strIDN = Idn;
+        form.strIDN = TestIdn;
         form.show();
     }
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString Idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
 
-QByteArray exported(const LogStore &log, qsizetype from = 0)
+// The log file of the rows from `from` on.
+QByteArray exportedFrom(const LogStore &log, qsizetype from)
 {
     LogStore part;
     part.setUnitHeaders(log.header(LogStore::Data1Column), log.header(LogStore::Data2Column));
@@ -25,10 +25,7 @@ QByteArray exported(const LogStore &log, qsizetype from = 0)
             cells[std::size_t(c)] = LogCell::fromText(log.cellText(r, c));
         part.appendRow(cells);
     }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    writeCsv(buffer, part, Idn, NaturalColumnOrder);
-    return buffer.data();
+    return exported(part);
 }
 
 class Journal : public ::testing::Test {
@@ -42,7 +39,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             now += 250;
             run.AppendReading(true, 1.5 + i, i % 2, 50);
-            EXPECT_EQ(journal.append(run.Log, run.Log.LogCount() - 1, Idn), std::nullopt);
+            EXPECT_EQ(journal.append(run.Log, run.Log.LogCount() - 1, TestIdn), std::nullopt);
         }
     }
 };
@@ -74,7 +71,7 @@ TEST_F(Journal, DropDeletesTheFileAndTheNextReadingStartsANewOne)
     EXPECT_FALSE(QFile::exists(journal.path()));
     // Saved up to here: the journal holds the readings after.
     logReadings(journal, 2);
-    EXPECT_EQ(fileBytes(journal.path()), exported(run.Log, 3));
+    EXPECT_EQ(fileBytes(journal.path()), exportedFrom(run.Log, 3));
     EXPECT_EQ(readCsvLog(fileBytes(journal.path())).log.cellText(0, LogStore::IndexColumn), "4");
 }
 
@@ -85,7 +82,7 @@ TEST_F(Journal, ChangedUnitsRewriteTheHeaderAndKeepTheRows)
     logReadings(journal, 3);
     run.SetLogging(false, "", "");
     run.SetLogging(true, "Vdc", "Hz");
-    EXPECT_EQ(journal.headersChanged(run.Log, Idn), std::nullopt);
+    EXPECT_EQ(journal.headersChanged(run.Log, TestIdn), std::nullopt);
     EXPECT_EQ(fileBytes(journal.path()), exported(run.Log));
     logReadings(journal, 2);
     EXPECT_EQ(fileBytes(journal.path()), exported(run.Log));
@@ -107,10 +104,10 @@ TEST_F(Journal, ARecoveredJournalGoesOn)
     ASSERT_EQ(found.readings, 4);
     LogRun recovered{[this] { return now; }};
     recovered.Log.replaceAll(std::move(found.log));
-    EXPECT_EQ(again.resume(recovered.Log, Idn), std::nullopt);
+    EXPECT_EQ(again.resume(recovered.Log, TestIdn), std::nullopt);
     recovered.SetLogging(true, "Vdc", "Hz");
     recovered.AppendReading(true, 9, true, 9);
-    EXPECT_EQ(again.append(recovered.Log, 4, Idn), std::nullopt);
+    EXPECT_EQ(again.append(recovered.Log, 4, TestIdn), std::nullopt);
     EXPECT_EQ(fileBytes(path), exported(recovered.Log));
     EXPECT_EQ(recovered.Log.cellText(4, LogStore::TimeStampColumn), "1"); // continues from the last time stamp
 }
@@ -137,12 +134,12 @@ TEST_F(Journal, AWriteFailureIsReportedOnceAndLoggingGoesOn)
     ASSERT_TRUE(QDir().mkpath(journal.path())); // something in the way
     now += 250;
     run.AppendReading(true, 1, true, 1);
-    const std::optional<QString> error = journal.append(run.Log, 0, Idn);
+    const std::optional<QString> error = journal.append(run.Log, 0, TestIdn);
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->startsWith(QDir::toNativeSeparators(journal.path()) + ": ")) << error->toStdString();
     now += 250;
     run.AppendReading(true, 2, true, 2);
-    EXPECT_EQ(journal.append(run.Log, 1, Idn), std::nullopt); // reported once
+    EXPECT_EQ(journal.append(run.Log, 1, TestIdn), std::nullopt); // reported once
     EXPECT_EQ(run.Log.LogCount(), 2);
 }
 
@@ -156,7 +153,7 @@ TEST_F(Journal, AFullDiskIsReported)
         for (int i = 0; i < 40 && !error; ++i) {
             now += 250;
             run.AppendReading(true, i, true, i);
-            error = journal.append(run.Log, run.Log.LogCount() - 1, Idn);
+            error = journal.append(run.Log, run.Log.LogCount() - 1, TestIdn);
         }
     }
     ASSERT_TRUE(error);
@@ -171,6 +168,6 @@ TEST_F(Journal, AFolderThatCannotBeMadeMeansNoJournal)
     run.SetLogging(true, "Vdc", "");
     now += 250;
     run.AppendReading(true, 1, true, 1);
-    EXPECT_EQ(journal.append(run.Log, 0, Idn), std::nullopt);
+    EXPECT_EQ(journal.append(run.Log, 0, TestIdn), std::nullopt);
     journal.drop();
 }
