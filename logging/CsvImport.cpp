@@ -3,12 +3,16 @@
 #include "logging/BackgroundTask.h"
 
 #include <QFile>
-#include <QtEndian>
+#include <QStringDecoder>
+#include <optional>
 #include <string>
 
 namespace {
 
-constexpr int LinesPerProgress = 1000;
+// The file is read and decoded in blocks of this size, so a large file never sits in memory whole.
+constexpr qsizetype BlockBytes = 1 << 20;
+// Without a byte-order mark, the encoding is told from this many bytes of the start.
+constexpr qsizetype SampleBytes = 4096;
 
 bool isBlank(char16_t c)
 {
@@ -25,72 +29,54 @@ QStringView trimmed(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-// A file's text: its bytes themselves when they are UTF-16 in this machine's byte order, else
-// converted.
-struct FileText {
-    QStringView inPlace;
-    QString decoded;
-    QStringView text() const { return decoded.isNull() ? inPlace : QStringView(decoded); }
-};
-
-FileText utf16Text(QByteArrayView body, bool bigEndian)
+// The encoding of a file, by its byte-order mark or, without one, by where the zero bytes of its
+// start lie (UTF-16 text of the program's kind has one in every other byte); and the length of
+// the mark.
+std::pair<QStringConverter::Encoding, qsizetype> encodingOf(QByteArrayView start)
 {
-    const qsizetype units = body.size() / 2;
-    const bool native = bigEndian == (Q_BYTE_ORDER == Q_BIG_ENDIAN);
-    if (native && quintptr(body.data()) % alignof(char16_t) == 0)
-        return {QStringView(reinterpret_cast<const char16_t *>(body.data()), units), {}};
-    QString text(units, Qt::Uninitialized);
-    if (bigEndian)
-        qFromBigEndian<char16_t>(body.data(), units, text.data());
-    else
-        qFromLittleEndian<char16_t>(body.data(), units, text.data());
-    return {{}, text};
-}
-
-// The text of a file's bytes, by its byte-order mark or, without one, by where the zero bytes of
-// its start lie (UTF-16 text of the program's kind has one in every other byte).
-FileText fileText(QByteArrayView bytes)
-{
-    if (bytes.startsWith("\xFF\xFE"))
-        return utf16Text(bytes.sliced(2), false);
-    if (bytes.startsWith("\xFE\xFF"))
-        return utf16Text(bytes.sliced(2), true);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {{}, QString::fromUtf8(bytes.sliced(3))};
-    const qsizetype sample = std::min<qsizetype>(bytes.size(), 4096);
+    if (start.startsWith("\xFF\xFE"))
+        return {QStringConverter::Utf16LE, 2};
+    if (start.startsWith("\xFE\xFF"))
+        return {QStringConverter::Utf16BE, 2};
+    if (start.startsWith("\xEF\xBB\xBF"))
+        return {QStringConverter::Utf8, 3};
+    const qsizetype sample = std::min(start.size(), SampleBytes);
     qsizetype zerosAtEven = 0, zerosAtOdd = 0;
     for (qsizetype i = 0; i < sample; ++i)
-        if (bytes[i] == 0)
+        if (start[i] == 0)
             ++(i % 2 ? zerosAtOdd : zerosAtEven);
     if (zerosAtOdd > sample / 8 && zerosAtOdd > zerosAtEven)
-        return utf16Text(bytes, false);
+        return {QStringConverter::Utf16LE, 0};
     if (zerosAtEven > sample / 8)
-        return utf16Text(bytes, true);
-    return {{}, QString::fromUtf8(bytes)};
+        return {QStringConverter::Utf16BE, 0};
+    return {QStringConverter::Utf8, 0};
 }
 
-// One pass over the text, a code unit at a time, filling the log line by line.
+// One pass over the text, a code unit at a time, filling the log line by line. The text comes in
+// pieces of whole lines; a field may go on into the next piece only inside double quotes.
 class CsvScanner {
 public:
-    CsvScanner(const ColumnOrder &order, TaskProgress *progress, qint64 bytesPerUnit)
-        : order_(order), progress_(progress), bytesPerUnit_(bytesPerUnit)
-    {
-    }
+    explicit CsvScanner(const ColumnOrder &order) : order_(order) {}
 
-    CsvImport scan(QStringView text);
+    void feed(QStringView text);
+    // The text has ended.
+    CsvImport finish();
 
 private:
     void storeField(QStringView field);
     void endLine();
 
     const ColumnOrder &order_;
-    TaskProgress *progress_;
-    qint64 bytesPerUnit_;
     CsvImport result_;
     QString units_[2];
     std::array<LogCell, LogStore::ColumnCount> cells_{};
     qsizetype line_ = 0;
     int field_ = 0;
+    bool quoted_ = false;
+    // A field that held a double quote, or went on from the last piece, is put together here;
+    // other fields are slices of the text.
+    std::u16string assembled_;
+    bool assembling_ = false;
 };
 
 void CsvScanner::storeField(QStringView field)
@@ -116,44 +102,36 @@ void CsvScanner::endLine()
     field_ = 0;
 }
 
-CsvImport CsvScanner::scan(QStringView text)
+void CsvScanner::feed(QStringView text)
 {
     const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
     qsizetype fieldStart = 0;
-    // A field that held a double quote is put together here; other fields are slices of the text.
-    std::u16string assembled;
-    bool assembling = false;
-    bool quoted = false;
     const auto fieldText = [&](qsizetype end) {
-        if (!assembling)
+        if (!assembling_)
             return QStringView(chars + fieldStart, end - fieldStart);
-        assembled.append(chars + fieldStart, chars + end);
-        return QStringView(assembled);
+        assembled_.append(chars + fieldStart, chars + end);
+        return QStringView(assembled_);
     };
     const auto nextField = [&](qsizetype from) {
         fieldStart = from;
-        assembling = false;
-        assembled.clear();
+        assembling_ = false;
+        assembled_.clear();
     };
 
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = chars[i];
         if (c == u'"') {
-            if (!assembling) {
-                assembled.assign(chars + fieldStart, chars + i);
-                assembling = true;
-            } else {
-                assembled.append(chars + fieldStart, chars + i);
-            }
-            if (quoted && i + 1 < size && chars[i + 1] == u'"') {
-                assembled.push_back(u'"');
+            assembled_.append(chars + fieldStart, chars + i);
+            assembling_ = true;
+            if (quoted_ && i + 1 < size && chars[i + 1] == u'"') {
+                assembled_.push_back(u'"');
                 ++i;
             } else {
-                quoted = !quoted;
+                quoted_ = !quoted_;
             }
             fieldStart = i + 1;
-        } else if (quoted) {
+        } else if (quoted_) {
             continue;
         } else if (c == u';') {
             storeField(fieldText(i));
@@ -162,17 +140,21 @@ CsvImport CsvScanner::scan(QStringView text)
             storeField(fieldText(i));
             nextField(i + 1);
             endLine();
-            if (progress_ && line_ % LinesPerProgress == 0)
-                progress_->done = qint64(i) * bytesPerUnit_;
         }
     }
+    // The field goes on in the next piece.
+    assembled_.append(chars + fieldStart, chars + size);
+    assembling_ = true;
+}
+
+CsvImport CsvScanner::finish()
+{
     // A last line without its line end counts when there is more than blanks on it.
-    const QStringView rest = fieldText(size);
+    const QStringView rest(assembled_);
     if (field_ > 0 || !trimmed(rest).isEmpty()) {
         storeField(rest);
         endLine();
     }
-
     LogStore &log = result_.log;
     log.setUnitHeaders(units_[0], units_[1]);
     result_.readings = log.rowCount();
@@ -183,16 +165,79 @@ CsvImport CsvScanner::scan(QStringView text)
     return std::move(result_);
 }
 
+// Takes a file's bytes block by block: decodes them and hands the scanner whole lines.
+class CsvReader {
+public:
+    CsvReader(const ColumnOrder &order, TaskProgress *progress, qint64 total) : scanner_(order), progress_(progress)
+    {
+        if (progress_)
+            progress_->total = total;
+    }
+
+    void add(QByteArrayView bytes);
+    CsvImport finish();
+
+private:
+    void decode(QByteArrayView bytes);
+
+    CsvScanner scanner_;
+    TaskProgress *progress_;
+    qint64 done_ = 0;
+    QByteArray start_; // the first bytes, until they tell the encoding
+    std::optional<QStringDecoder> decoder_;
+    QString text_; // decoded and not yet scanned: the start of a line
+};
+
+void CsvReader::add(QByteArrayView bytes)
+{
+    done_ += bytes.size();
+    if (decoder_) {
+        decode(bytes);
+    } else {
+        start_.append(bytes);
+        if (start_.size() >= SampleBytes) {
+            const auto [encoding, mark] = encodingOf(start_);
+            decoder_.emplace(encoding);
+            decode(QByteArrayView(start_).sliced(mark));
+            start_.clear();
+        }
+    }
+    if (progress_)
+        progress_->done = done_;
+}
+
+void CsvReader::decode(QByteArrayView bytes)
+{
+    const qsizetype at = text_.size();
+    text_.resize(at + decoder_->requiredSpace(bytes.size()));
+    const QChar *end = decoder_->appendToBuffer(text_.data() + at, bytes);
+    text_.resize(end - text_.constData());
+    const qsizetype lastLineEnd = text_.lastIndexOf(u'\n');
+    if (lastLineEnd < 0)
+        return;
+    scanner_.feed(QStringView(text_).first(lastLineEnd + 1));
+    text_.remove(0, lastLineEnd + 1);
+}
+
+CsvImport CsvReader::finish()
+{
+    if (!decoder_) {
+        const auto [encoding, mark] = encodingOf(start_);
+        decoder_.emplace(encoding);
+        decode(QByteArrayView(start_).sliced(std::min(mark, start_.size())));
+    }
+    scanner_.feed(text_);
+    return scanner_.finish();
+}
+
 } // namespace
 
 CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order, TaskProgress *progress)
 {
-    if (progress)
-        progress->total = bytes.size();
-    const FileText file = fileText(bytes);
-    const QStringView text = file.text();
-    const qint64 bytesPerUnit = text.isEmpty() ? 1 : std::max<qint64>(1, bytes.size() / text.size());
-    return CsvScanner(order, progress, bytesPerUnit).scan(text);
+    CsvReader reader(order, progress, bytes.size());
+    for (qsizetype at = 0; at < bytes.size(); at += BlockBytes)
+        reader.add(bytes.sliced(at, std::min(BlockBytes, bytes.size() - at)));
+    return reader.finish();
 }
 
 CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskProgress *progress)
@@ -200,17 +245,15 @@ CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskP
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {CsvFileImport::CannotOpen, {}};
-    const qint64 size = file.size();
-    if (progress)
-        progress->total = size;
-    QByteArray bytes;
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc &) {
-        return {CsvFileImport::CannotRead, {}};
+    CsvReader reader(order, progress, file.size());
+    QByteArray block(BlockBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0)
+            return {CsvFileImport::CannotRead, {}};
+        if (got == 0)
+            break;
+        reader.add(QByteArrayView(block).first(got));
     }
-    if (file.read(bytes.data(), size) != size)
-        return {CsvFileImport::CannotRead, {}};
-    file.close();
-    return {CsvFileImport::Read, readCsvLog(bytes, order, progress)};
+    return {CsvFileImport::Read, reader.finish()};
 }

@@ -32,5 +32,5 @@ struct CsvFileImport {
     CsvImport content; // when Read
 };
 
-// Reads a log file whole and scans it; progress counts the bytes scanned against the file's size.
+// Reads a log file block by block as it scans it; progress counts the bytes read against the file's size.
 CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskProgress *progress = nullptr);

@@ -204,3 +204,22 @@ TEST(CsvImport, FilesThatCannotBeOpenedOrRead)
     // A folder opens, but gives nothing to read.
     EXPECT_NE(importCsvFile(dir.path(), NaturalColumnOrder).outcome, CsvFileImport::Read);
 }
+
+// A file of several read blocks: quoted fields with separators, quotes and line ends, and
+// characters of several UTF-8 bytes, wherever the blocks happen to end.
+TEST(CsvImport, FilesOfManyBlocksReadWhole)
+{
+    LogStore log;
+    log.setUnitHeaders("\u00b5V", "\u00b0C");
+    for (int i = 1; i <= 60000; ++i) {
+        if (i % 997 == 0)
+            log.appendRow({LogCell::number(i), LogCell::number(i), LogCell::text("a;\"b\"\r\nc"), LogCell::text("\u00b5\u00b0 \u20ac")});
+        else
+            log.appendRow(readingRow(i, i * 0.25, 1.5, 21.25));
+    }
+    const QByteArray bytes = exported(log);
+    ASSERT_GT(bytes.size(), 2 << 20);
+    EXPECT_TRUE(sameLog(readCsvLog(bytes).log, log));
+    const QString text = QStringView(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2).toString();
+    EXPECT_TRUE(sameLog(readCsvLog(text.toUtf8()).log, log));
+}
