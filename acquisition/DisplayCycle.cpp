@@ -23,17 +23,19 @@ DisplayCycle::Clock DisplayCycle::steadyClock()
     return [timer] { return timer.elapsed(); };
 }
 
-bool DisplayCycle::queueCommand(const QString &command)
+bool DisplayCycle::queueCommand(const QString &command, const ReplySink &sink)
 {
     if (!pending_.isEmpty())
         return false;
     pending_ = command;
+    pendingSink_ = sink;
     return true;
 }
 
 void DisplayCycle::reset()
 {
     pending_.clear();
+    pendingSink_ = {};
     inFlight_.reset();
     lastTick_.reset();
     intervalMs_ = FirstIntervalMs;
@@ -69,6 +71,7 @@ TickResult DisplayCycle::tick(bool connected, HandOver &handOver)
     if (!pending_.isEmpty() && handOver.loggingRunning) {
         result.beep = true; // commands are refused while logging
         pending_.clear();
+        pendingSink_ = {};
     }
     if (inFlight_) {
         // No reading is shown while a command is in flight, nor in the tick that ends it.
@@ -92,14 +95,30 @@ TickResult DisplayCycle::tick(bool connected, HandOver &handOver)
 
 void DisplayCycle::handOverCommand(HandOver &handOver, qint64 now)
 {
-    inFlight_ = InFlight{++lastId_, std::exchange(pending_, QString()), now};
-    handOver.handCommand(inFlight_->id, inFlight_->command);
+    inFlight_ = InFlight{++lastId_, std::exchange(pending_, QString()), now, std::exchange(pendingSink_, {}), nullptr, 0};
+    LineSink feed;
+    if (inFlight_->sink.feed) {
+        auto received = std::make_shared<std::atomic<qint64>>(0);
+        inFlight_->received = received;
+        feed = [received, sink = inFlight_->sink.feed](QByteArrayView bytes) {
+            *received += bytes.size();
+            sink(bytes);
+        };
+    }
+    handOver.handCommand(inFlight_->id, inFlight_->command, feed);
 }
 
 void DisplayCycle::followCommand(HandOver &handOver, qint64 now, TickResult &result)
 {
     const bool log = inFlight_->command == Commands::Log;
     const int meterLogCount = handOver.meterLogCount();
+    if (inFlight_->received) {
+        // A reply that keeps arriving keeps its command alive.
+        if (const qint64 received = *inFlight_->received; received != inFlight_->receivedSeen) {
+            inFlight_->receivedSeen = received;
+            inFlight_->since = now;
+        }
+    }
     if (const std::optional<QString> reply = handOver.takeResult(inFlight_->id)) {
         result.answer = CommandAnswer{inFlight_->command, *reply};
         // The wait is over, and so is its message.
@@ -110,8 +129,10 @@ void DisplayCycle::followCommand(HandOver &handOver, qint64 now, TickResult &res
         result.status = QStringLiteral("No answer from the meter to ") + inFlight_->command + QStringLiteral(" - readings resume");
         inFlight_.reset();
     } else if (log) {
+        const std::function<qint64()> &records = inFlight_->sink.records;
         result.status = meterLogCount < 1 ? LogEmpty
-                                          : QStringLiteral("Retrieving data... please wait  ") + downloadProgressText(tickCounter_);
+                                          : QStringLiteral("Retrieving data... please wait  ") + downloadProgressText(tickCounter_)
+                + (records ? downloadCountText(records(), meterLogCount) : QString());
     } else {
         result.status = QStringLiteral("Processing command... please wait");
     }

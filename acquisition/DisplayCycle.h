@@ -4,13 +4,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The answer to a command handed to the meter.
 struct CommandAnswer {
     QString command;
     QString reply;
+};
+
+// Where a long reply goes as it arrives (the meter's log), and how many of its records have come.
+struct ReplySink {
+    LineSink feed;                   // called in the link thread
+    std::function<qint64()> records; // called in the window's thread while the reply comes
 };
 
 // What one display tick asks of the window.
@@ -47,7 +55,8 @@ public:
     TickResult tick(bool connected, HandOver &handOver);
 
     // Takes the command unless one is already waiting; the caller has checked the connection.
-    bool queueCommand(const QString &command);
+    // A reply that goes to a sink may take as long as it keeps arriving.
+    bool queueCommand(const QString &command, const ReplySink &sink = {});
     const QString &pendingCommand() const { return pending_; }
     bool commandInFlight() const { return inFlight_.has_value(); }
 
@@ -55,7 +64,8 @@ public:
     // starts the pacing afresh.
     void reset();
 
-    // How long a handed-over command may go unanswered before readings resume.
+    // How long a handed-over command may go unanswered before readings resume; for a reply that
+    // goes to a sink, how long it may go without a byte arriving.
     int commandTimeLimitMs = 8000;
     int logCommandTimeLimitMs = 70000;
 
@@ -65,7 +75,10 @@ private:
     struct InFlight {
         quint64 id = 0;
         QString command;
-        qint64 since = 0;
+        qint64 since = 0; // handed over, or the last byte of its reply seen
+        ReplySink sink;
+        std::shared_ptr<std::atomic<qint64>> received; // bytes of the reply, counted as they pass to the sink
+        qint64 receivedSeen = 0;
     };
 
     // Follows the command in flight: its answer, its time limit, or its progress on the status line.
@@ -78,6 +91,7 @@ private:
     int tickCounter_ = 0;
     QString limitFactor_;
     QString pending_;
+    ReplySink pendingSink_;
     std::optional<InFlight> inFlight_;
     quint64 lastId_ = 0;
 };

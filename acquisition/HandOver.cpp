@@ -66,7 +66,7 @@ void HandOver::postResult(quint64 id, const QString &result)
         return;
     s_.slot.reset();
     if (!result.isEmpty())
-        s_.result = HandedCommand{id, result};
+        s_.result = HandedCommand{id, result, {}};
 }
 
 void HandOver::setLoopTime(int ms)
@@ -94,10 +94,10 @@ TakenReplies HandOver::takeReplies()
     return taken;
 }
 
-void HandOver::handCommand(quint64 id, const QString &text)
+void HandOver::handCommand(quint64 id, const QString &text, const LineSink &replySink)
 {
     QMutexLocker lock(&mutex_);
-    s_.slot = HandedCommand{id, text};
+    s_.slot = HandedCommand{id, text, replySink};
     s_.result.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "acquisition/CycleAllowance.h"
 #include "common/ConnectionTypes.h"
+#include "link/LineReader.h"
 
 #include <QMutex>
 #include <QString>
@@ -35,9 +36,12 @@ struct TakenReplies {
 };
 
 // A command handed to the poll loop. The id tells its result from that of a command given up earlier.
+// A long reply (the meter's log) goes to replySink as it arrives, in the link thread; the result
+// then only tells its length.
 struct HandedCommand {
     quint64 id = 0;
     QString text;
+    LineSink replySink;
 };
 
 // What passes between the poll loop (link thread) and the display cycle (UI thread). Every method
@@ -65,7 +69,7 @@ public:
     // Display cycle (UI thread).
     TakenReplies takeReplies();
     // Replaces any command still in the slot and any result not yet taken.
-    void handCommand(quint64 id, const QString &text);
+    void handCommand(quint64 id, const QString &text, const LineSink &replySink = {});
     std::optional<QString> takeResult(quint64 id);
     int loopTime() const;
     int meterLogCount() const;

@@ -45,3 +45,9 @@ QString downloadProgressText(int tick)
     bar[std::clamp(tick, 0, 9)] = QLatin1Char('|');
     return bar;
 }
+
+QString downloadCountText(qint64 received, qint64 expected)
+{
+    return QStringLiteral("  ") + QString::number(received) + QStringLiteral(" of ") + QString::number(expected)
+        + QStringLiteral(" records");
+}

@@ -10,3 +10,6 @@ QString readRateText(int intervalMs);
 
 // The ten-character progress bar of a log transfer, the mark at the tick's position.
 QString downloadProgressText(int tick);
+
+// How many of the meter's log records have come in, after the progress bar: "  1234 of 5000 records".
+QString downloadCountText(qint64 received, qint64 expected);

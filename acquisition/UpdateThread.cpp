@@ -187,7 +187,10 @@ void UpdateThread::commandCycle(LinkSession &link, const HandedCommand &command)
         const int count = link.Query(Commands::LogCount).toInt(&ok);
         const int logCount = ok ? count : 0;
         handOver_->postLogCount(logCount);
-        result = logCount > 0 ? link.Query(Commands::Log) : QStringLiteral("--");
+        result = logCount > 0 ? link.Query(Commands::Log, command.replySink) : QStringLiteral("--");
+        // The sink has taken the reply as it came; the copy is dropped here, not in the window.
+        if (logCount > 0 && command.replySink && !result.isEmpty())
+            result = QString::number(result.size());
     } else {
         result = link.Query(line);
     }

@@ -65,12 +65,15 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     lampFrame_->setInterval(LampLatch::FrameMs);
     connect(lampFrame_, &QTimer::timeout, this, &TControlForm::applyLamps);
     FormCreate();
+    buildLogFiles();
 }
 
 TControlForm::~TControlForm()
 {
     // Closes the link at once; the thread's last signals are dropped with this window.
     delete UpdaterThread;
+    // A log file still being written or read uses the log: it ends before the log goes.
+    delete LogFileTask;
 }
 
 void TControlForm::FormCreate()
@@ -233,7 +236,7 @@ void TControlForm::RefreshPanelKeys()
 {
     const PanelKeysView view = panelKeysView(
         {ConnectionState == Connected, LoggingRunning, ShiftActive, SecondaryMode, HoldActive, MainFunction,
-         int(std::min<qsizetype>(Logging.Log.LogCount(), std::numeric_limits<int>::max()))});
+         int(std::min<qsizetype>(Logging.Log.LogCount(), std::numeric_limits<int>::max())), logBusy()});
     HoldActive = view.holdActive;
     applyPanelKeys(view);
 }
@@ -337,6 +340,9 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
 // The settings were written when the close was allowed.
 void TControlForm::FormClose()
 {
+    // The log is discarded with the program, and its journal with it.
+    if (Journal)
+        Journal->drop();
     Disconnect();
     for (QWidget *window : secondaryWindows())
         window->hide();
@@ -521,6 +527,7 @@ void TControlForm::resetPanel()
     SecondaryMode = false;
     Function2Button->setFill(PanelColors::Function2Off);
     Cycle.reset();
+    meterLog_.reset(); // a download ends with its connection
 }
 
 void TControlForm::linkClosed(const QString &message)

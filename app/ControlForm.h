@@ -10,6 +10,9 @@
 #include "display/ReadingParser.h"
 #include "display/ModePresentation.h"
 #include "display/PanelKeys.h"
+#include "logging/BackgroundTask.h"
+#include "logging/CsvImport.h"
+#include "logging/LogJournal.h"
 #include "logging/LogRun.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsStore.h"
@@ -20,6 +23,7 @@
 #include <memory>
 
 class QAction;
+class QDateTime;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -33,6 +37,9 @@ class TLoggerSettingsForm;
 class TSettingsForm;
 class LampLatch;
 class LogTableModel;
+class MeterLogParser;
+struct GraphPoints;
+struct LogFileRead;
 class LogViewUpdater;
 class TLogStatisticsForm;
 class UpdateThread;
@@ -65,7 +72,8 @@ public:
 
     // The display cycle and the command queue.
     void UpdateTimerTimer();
-    void QueueCommand(const QString &command);
+    // False when not connected or another command is already waiting.
+    bool QueueCommand(const QString &command, const ReplySink &sink = {});
     void ShowSecondMode(const QString &reply);
     void UpdateMinMaxBargraph();
 
@@ -184,6 +192,20 @@ public:
     std::unique_ptr<TLogStatisticsForm> LogStatisticsForm;
     QAction *LoggingStatisticsMenu = nullptr;
 
+    // The log's files: export, import, the meter's own log, the crash journal.
+    void ExportAllMenuClick();
+    void ImportMenuClick();
+    void DownloadActionExecute();
+    void ProcessDownloadedLog(MeterLogParser &parser);
+    // Refills the graph with the points of the whole log, gathered beforehand.
+    void RebuildGraph(const GraphPoints &points);
+    // A log file is being written or read, or the meter's log is on its way: the log stays as it is.
+    bool logBusy() const;
+    BackgroundTask *LogFileTask = nullptr;
+    // Keeps the crash journal of the log in folder, and offers the log a previous run left there.
+    void startJournal(const QString &folder);
+    std::unique_ptr<LogJournal> Journal;
+
     void LoggerShowLogActionExecute();
     void LoggerShowGraphActionExecute();
     void ShowListButtonDblClick();
@@ -223,6 +245,21 @@ private:
     void runLoggingStep(bool mainReplyTaken);
     void toggleLogging();
     void placeLoggerBesideMainWindow();
+    void buildLogFiles();
+    ColumnOrder currentColumnOrder() const;
+    void startLogFileTask(qint64 progressBarFrom, BackgroundTask::Work work);
+    void showLogFileProgress();
+    void logFileTaskEnded();
+    void exportFinished(const QString &error);
+    void importChosen(const QString &path);
+    void importFinished(const QString &path, LogFileRead &read);
+    void startDownload();
+    void followDownload(const std::optional<CommandAnswer> &answer);
+    void replaceLog(LogStore &&log, const GraphPoints &points);
+    void journalAppended(qsizetype from);
+    void reportJournal(const std::optional<QString> &error);
+    void offerJournalRecovery();
+    void askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading);
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;
@@ -233,4 +270,9 @@ private:
     QString settingsPath_;
     SettingsLoad settingsLoad_; // what start-up restored
     QSize screenSize_;
+
+    std::shared_ptr<MeterLogParser> meterLog_; // the download under way
+    QTimer *logFileProgress_ = nullptr;
+    qint64 progressBarFrom_ = 0; // the size of work above which the progress bar shows
+    bool recoveryPending_ = false;
 };

@@ -17,12 +17,14 @@ QString labelText(const QString &text)
 
 } // namespace
 
-void TControlForm::QueueCommand(const QString &command)
+bool TControlForm::QueueCommand(const QString &command, const ReplySink &sink)
 {
     if (ConnectionState != Connected)
-        return;
-    if (!Cycle.queueCommand(command))
-        WriteTrace(QStringLiteral("A command (") + Cycle.pendingCommand() + QStringLiteral(") is already queued!"));
+        return false;
+    if (Cycle.queueCommand(command, sink))
+        return true;
+    WriteTrace(QStringLiteral("A command (") + Cycle.pendingCommand() + QStringLiteral(") is already queued!"));
+    return false;
 }
 
 void TControlForm::UpdateTimerTimer()
@@ -45,7 +47,7 @@ void TControlForm::UpdateTimerTimer()
         StatusMessage(*tick.status);
     if (tick.releaseUnitLocks)
         Display.table.releaseUnitLocks();
-    // The download of the meter's log takes tick.answer to "LOG?" here.
+    followDownload(tick.answer);
     if (tick.newMainReply())
         showReplies(tick.replies);
     // The logging step: at most one record per tick, only with a new main reply, also while Hold

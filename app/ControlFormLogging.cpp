@@ -47,6 +47,8 @@ void TControlForm::attachLogWindows()
 void TControlForm::ClearLog()
 {
     Logging.ClearLog();
+    if (Journal)
+        Journal->drop();
     LogUpdater->updateNow();
 }
 
@@ -64,6 +66,8 @@ void TControlForm::SetLogging(bool run)
     if (!run)
         return;
     LogUpdater->updateNow(); // the unit headers
+    if (Journal)
+        reportJournal(Journal->headersChanged(Logging.Log, strIDN));
     if (GraphForm)
         GraphForm->setAxisTitles(mainAxisTitle(readings.lockedUnits[SlotMain]), subAxisTitle(readings.lockedUnits[SlotSub]));
 }
@@ -75,6 +79,8 @@ void TControlForm::toggleLogging()
 
 void TControlForm::RunStopButtonClick()
 {
+    if (logBusy() && !LoggingRunning)
+        return;
     const DisplaySlots &readings = Display.table;
     const RunStopStep step = Logging.runStopStep(ConnectionState == Connected, readings.lockedUnits[SlotMain],
                                                  readings.lockedUnits[SlotSub]);
@@ -88,7 +94,7 @@ void TControlForm::RunStopButtonClick()
     case RunStopStep::AskUnits:
         MessageBox::warning(this, step.question, QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
             // The window kept running while the question was open: start only if that is still possible.
-            if (b == QMessageBox::Ok && !LoggingRunning && ConnectionState == Connected) {
+            if (b == QMessageBox::Ok && !LoggingRunning && !logBusy() && ConnectionState == Connected) {
                 ClearLog();
                 ResetGraph();
                 toggleLogging();
@@ -107,6 +113,8 @@ void TControlForm::ManLogButtonClick()
         StatusMessage(QStringLiteral("Log cleared"));
         refreshPanel();
     };
+    if (logBusy())
+        return;
     const ClearStep step = Logging.clearStep();
     switch (step.kind) {
     case ClearStep::Ignore:
@@ -116,7 +124,7 @@ void TControlForm::ManLogButtonClick()
         return;
     case ClearStep::Ask:
         MessageBox::question(this, step.question, QMessageBox::Yes | QMessageBox::No, [this, clear](QMessageBox::StandardButton b) {
-            if (b == QMessageBox::Yes && !LoggingRunning)
+            if (b == QMessageBox::Yes && !LoggingRunning && !logBusy())
                 clear();
         });
         return;
@@ -129,8 +137,10 @@ void TControlForm::runLoggingStep(bool mainReplyTaken)
         loggingTick(Logging, {mainReplyTaken, ConnectionState == Connected, &Display.table, iLogInterval, Status->text()});
     if (result.statusText)
         StatusMessage(*result.statusText);
-    if (result.appended)
+    if (result.appended) {
         LogUpdater->rowsAppended();
+        journalAppended(Logging.Log.LogCount() - 1);
+    }
 }
 
 void TControlForm::LogSettingsActionExecute()

@@ -14,6 +14,10 @@ namespace FileDialog {
 void getSaveFileName(QWidget *parent, const QString &caption, const QString &filters,
                      std::function<void(const QString &fileName)> chosen);
 
+// Asks for an existing file to read. chosen runs only when the user picks one.
+void getOpenFileName(QWidget *parent, const QString &caption, const QString &filters,
+                     std::function<void(const QString &fileName)> chosen);
+
 // Tests: the next dialog picks this file at once instead of being shown.
 void setNextFileName(const QString &fileName);
 

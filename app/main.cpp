@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <clocale>
 #include <exception>
 
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
         TGraphForm graphForm(controlForm.graphPlace());
         TLoggerSettingsForm loggerSettingsForm;
         controlForm.attachWindows(&settingsForm, &loggerForm, &graphForm, &loggerSettingsForm);
+        controlForm.startJournal(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
         controlForm.show();
         return app.exec();
     } catch (const std::exception &e) {

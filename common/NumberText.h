@@ -8,6 +8,11 @@
 // beyond 15 integer digits.
 QString generalNumberText(double value);
 
+// The same text as ASCII into out, which holds at least GeneralNumberChars characters; returns
+// how many it wrote (no terminator). Costs no allocation: for writing many numbers.
+inline constexpr int GeneralNumberChars = 32;
+int writeGeneralNumberText(double value, char *out);
+
 // A number in the plain form only: optional sign, digits with an optional "." as decimal point,
 // optional exponent ("e" or "E", optional sign, digits). Anything else (group separators, blanks,
 // "inf", "nan", a value beyond the range of doubles) gives nothing.

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -21,6 +22,18 @@ QString linkTarget(const QString &path)
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     return what + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+}
+
+// Writes the byte-order mark and the body and hands everything to the system; the reason of a
+// failure, or nothing.
+std::optional<QString> writeContent(QFileDevice &file, const TextFileBody &body)
+{
+    const bool written = file.write(Utf16Text::ByteOrderMark) == Utf16Text::ByteOrderMark.size() && body(file);
+    if (written && file.flush())
+        return std::nullopt;
+    // A write the disk cut short gives its reason only when the rest is tried again.
+    file.flush();
+    return file.errorString();
 }
 
 } // namespace
@@ -55,17 +68,22 @@ bool writeLines(QIODevice &device, const QStringList &lines)
 QString writeTextFile(const QString &path, const QString &backupPath, const TextFileBody &body)
 {
     const QString target = linkTarget(path);
+    // A device cannot be replaced by a file or backed up: it is written as it is.
+    if (const QFileInfo existing(target); existing.exists() && !existing.isFile() && !existing.isDir()) {
+        QFile device(target);
+        if (!device.open(QIODevice::WriteOnly))
+            return failure(QStringLiteral("Cannot write"), path, device.errorString());
+        if (const std::optional<QString> reason = writeContent(device, body))
+            return failure(QStringLiteral("Cannot write"), path, *reason);
+        return {};
+    }
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return failure(QStringLiteral("Cannot write"), path, file.errorString());
-    const bool written = file.write(Utf16Text::ByteOrderMark) == Utf16Text::ByteOrderMark.size() && body(file);
     // Everything reaches the system before the previous file is touched: a full disk shows here.
-    if (!written || !file.flush()) {
-        // A write the disk cut short gives its reason only when the rest is tried again.
-        file.flush();
-        const QString reason = file.errorString();
+    if (const std::optional<QString> reason = writeContent(file, body)) {
         file.cancelWriting();
-        return failure(QStringLiteral("Cannot write"), path, reason);
+        return failure(QStringLiteral("Cannot write"), path, *reason);
     }
 
     const bool rotate = !backupPath.isEmpty() && QFileInfo::exists(target);

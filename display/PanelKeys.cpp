@@ -34,8 +34,8 @@ const KeyRule keyRules[] = {
     {KeyCap, FillRule::Grey, [](const PanelState &s) { return measuring(s) && !s.shiftActive && !s.secondaryMode; }},
     {KeyNull, FillRule::Grey, [](const PanelState &s) { return measuring(s) && !s.shiftActive && !s.secondaryMode; }},
     {KeyDeg, FillRule::Grey, [](const PanelState &s) { return measuring(s) && !s.shiftActive && !s.secondaryMode; }},
-    {KeyRunStop, FillRule::RunStop, [](const PanelState &s) { return s.connected && !s.shiftActive; }},
-    {KeyManLog, FillRule::LightGrey, [](const PanelState &s) { return s.logCount > 0 && !s.loggingRunning; }},
+    {KeyRunStop, FillRule::RunStop, [](const PanelState &s) { return s.connected && !s.shiftActive && (s.loggingRunning || !s.logBusy); }},
+    {KeyManLog, FillRule::LightGrey, [](const PanelState &s) { return s.logCount > 0 && !s.loggingRunning && !s.logBusy; }},
 };
 
 std::optional<quint32> fillFor(FillRule rule, bool enabled, const PanelState &s)
@@ -75,8 +75,8 @@ PanelKeysView panelKeysView(const PanelState &input)
     }
     view.holdLedStroke = s.holdActive ? PanelColors::HoldOn : PanelColors::HoldOff;
     view.loggingSettingsMenu = !s.loggingRunning;
-    view.exportAllMenu = s.logCount > 0 && !s.loggingRunning;
-    view.importMenu = !s.loggingRunning;
-    view.downloadLogMenu = s.connected && !s.loggingRunning;
+    view.exportAllMenu = s.logCount > 0 && !s.loggingRunning && !s.logBusy;
+    view.importMenu = !s.loggingRunning && !s.logBusy;
+    view.downloadLogMenu = s.connected && !s.loggingRunning && !s.logBusy;
     return view;
 }

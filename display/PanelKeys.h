@@ -44,6 +44,8 @@ struct PanelState {
     bool holdActive = false;
     int mainFunction = 0;
     int logCount = 0;
+    // A log file is being written or read, or the meter's log is coming in: the log must not change.
+    bool logBusy = false;
 };
 
 namespace PanelColors {

@@ -4,6 +4,7 @@
 #include "logging/GraphImage.h"
 #include "logging/GraphLabelFormat.h"
 #include "logging/GraphPlot.h"
+#include "logging/GraphPoints.h"
 #include "logging/LogSeries.h"
 #include "logging/LogStore.h"
 #include "logging/PointMarks.h"
@@ -40,14 +41,6 @@ std::optional<AxisSpan> unite(std::optional<AxisSpan> a, const std::optional<QCP
     if (!a)
         return toSpan(*b);
     return AxisSpan{std::min(a->lower, b->lower), std::max(a->upper, b->upper)};
-}
-
-std::optional<double> finiteNumber(const LogStore &store, qsizetype row, int column)
-{
-    const std::optional<double> number = store.cellNumber(row, column);
-    if (number && std::isfinite(*number))
-        return number;
-    return std::nullopt;
 }
 
 } // namespace
@@ -205,37 +198,28 @@ void TGraphForm::appendFromStore(const LogStore &store)
 
 void TGraphForm::rebuildFromStore(const LogStore &store)
 {
+    rebuildFromPoints(graphPointsOf(store, 0, store.rowCount()), store);
+}
+
+void TGraphForm::rebuildFromPoints(const GraphPoints &points, const LogStore &store)
+{
     automatic_.fill(true);
     Series1->clearPoints();
     Series2->clearPoints();
-    rowsSeen_ = 0;
+    Series1->appendPoints(points.main);
+    Series2->appendPoints(points.second);
+    rowsSeen_ = store.rowCount();
     generationSeen_ = store.generation();
-    appendRows(store, 0, store.rowCount());
     fitAutomaticAxes();
     requestReplot();
 }
 
-// x is the time stamp, y the main (Series1) or 2nd (Series2) reading; a row adds no point to a
-// series where either is not a number.
 void TGraphForm::appendRows(const LogStore &store, qsizetype from, qsizetype to)
 {
-    QVector<QCPGraphData> main;
-    QVector<QCPGraphData> second;
     for (qsizetype slice = from; slice < to; slice += RowsPerSlice) {
-        const qsizetype sliceEnd = std::min(to, slice + RowsPerSlice);
-        main.clear();
-        second.clear();
-        for (qsizetype row = slice; row < sliceEnd; ++row) {
-            const std::optional<double> time = finiteNumber(store, row, LogStore::TimeStampColumn);
-            if (!time)
-                continue;
-            if (const std::optional<double> y = finiteNumber(store, row, LogStore::Data1Column))
-                main.append(QCPGraphData(*time, *y));
-            if (const std::optional<double> y = finiteNumber(store, row, LogStore::Data2Column))
-                second.append(QCPGraphData(*time, *y));
-        }
-        Series1->appendPoints(main);
-        Series2->appendPoints(second);
+        const GraphPoints points = graphPointsOf(store, slice, std::min(to, slice + RowsPerSlice));
+        Series1->appendPoints(points.main);
+        Series2->appendPoints(points.second);
     }
     rowsSeen_ = to;
 }

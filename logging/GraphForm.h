@@ -8,6 +8,7 @@
 #include <optional>
 
 class GraphPlot;
+struct GraphPoints;
 class LogSeries;
 class LogStore;
 class QCPAxis;
@@ -31,6 +32,8 @@ public:
     void appendFromStore(const LogStore &store);
     // Refills both series from the whole store (after an import, a download or a clear).
     void rebuildFromStore(const LogStore &store);
+    // The same with the store's points gathered beforehand (graphPointsOf), off the window's thread.
+    void rebuildFromPoints(const GraphPoints &points, const LogStore &store);
     // Writes the graph at the window's size as PNG or PDF (by extension); "" on success, else why not.
     QString saveImage(const QString &fileName);
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
+#include <type_traits>
 
 // A cell is 64 bits: a finite double as it is, or a reference into the text table. Finite
 // doubles never have all exponent bits set, so those patterns carry the text's index.
@@ -32,55 +32,57 @@ std::optional<double> numberOf(quint64 bits)
     return std::bit_cast<double>(bits);
 }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // The number of a text written as the general number text writes numbers from 0.00001 to below
 // 10^15: an optional "-", integer digits without a leading zero (or one 0), decimals that do not
 // end in 0, at most 15 significant digits. Such a text reads back as itself: a double holds 15
-// significant decimal digits exactly, so checking it needs no formatting.
-std::optional<double> fixedNumberText(QStringView text)
+// significant decimal digits exactly, so checking it needs no formatting. Its digits make a whole
+// number below 2^53 and its decimals a power of ten up to 10^19, both exact doubles, so their
+// quotient is the correctly rounded value, as a full decimal conversion gives it.
+template <typename Char>
+std::optional<double> fixedNumberText(const Char *text, qsizetype size)
 {
     constexpr qsizetype MaxDigits = 15;
-    char chars[32];
-    if (text.size() >= qsizetype(sizeof chars))
-        return std::nullopt;
-    qsizetype i = text.startsWith(u'-') ? 1 : 0;
-    const qsizetype intStart = i;
-    while (i < text.size() && isDigit(text[i]))
-        ++i;
+    static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const auto at = [text](qsizetype k) { return char16_t(std::make_unsigned_t<Char>(text[k])); };
+    quint64 digits = 0;
+    // Takes the digits from i on into digits; returns where they end.
+    const auto takeDigits = [&](qsizetype i) {
+        for (; i < size && at(i) >= u'0' && at(i) <= u'9' && i < 40; ++i)
+            digits = digits * 10 + (at(i) - u'0');
+        return i;
+    };
+    const bool negative = size > 0 && at(0) == u'-';
+    const qsizetype intStart = negative ? 1 : 0;
+    qsizetype i = takeDigits(intStart);
     const qsizetype intDigits = i - intStart;
-    if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && text[intStart] == u'0'))
+    if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && at(intStart) == u'0'))
         return std::nullopt;
-    qsizetype significant = text[intStart] == u'0' ? 0 : intDigits;
-    if (i < text.size()) {
-        if (text[i] != u'.')
+    qsizetype significant = at(intStart) == u'0' ? 0 : intDigits;
+    qsizetype decimals = 0;
+    if (i < size) {
+        if (at(i) != u'.')
             return std::nullopt;
-        const qsizetype fracStart = ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i;
-        if (i != text.size() || i == fracStart || text[i - 1] == u'0')
+        const qsizetype fracStart = i + 1;
+        i = takeDigits(fracStart);
+        decimals = i - fracStart;
+        if (i != size || decimals == 0 || at(i - 1) == u'0')
             return std::nullopt;
         qsizetype fracFirst = fracStart;
         if (significant == 0) {
-            while (text[fracFirst] == u'0')
+            while (at(fracFirst) == u'0')
                 ++fracFirst;
             if (fracFirst - fracStart > 4) // below 0.00001: written with an exponent
                 return std::nullopt;
         }
         significant += i - fracFirst;
-    } else if (significant == 0 && intStart == 1) {
+    } else if (significant == 0 && negative) {
         return std::nullopt; // "-0": zero is written "0"
     }
     if (significant > MaxDigits)
         return std::nullopt;
-    for (qsizetype k = 0; k < text.size(); ++k)
-        chars[k] = char(text[k].unicode());
-    double value = 0;
-    std::from_chars(chars, chars + text.size(), value);
-    return value;
+    const double magnitude = double(digits) / PowersOfTen[decimals];
+    return negative ? -magnitude : magnitude;
 }
 } // namespace
 
@@ -101,10 +103,17 @@ LogCell LogCell::text(const QString &text)
     return cell;
 }
 
-LogCell LogCell::fromText(const QString &text)
+LogCell LogCell::fromText(QAnyStringView view)
 {
-    if (const std::optional<double> value = fixedNumberText(text))
-        return number(*value);
+    const std::optional<double> fixed = view.visit([](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>)
+            return fixedNumberText(v.utf16(), v.size());
+        else
+            return fixedNumberText(v.data(), v.size());
+    });
+    if (fixed)
+        return number(*fixed);
+    const QString text = view.toString();
     // Only the exponent form is left to check the slow way.
     if (text.contains(u'E')) {
         const std::optional<double> value = numberFromText(text);

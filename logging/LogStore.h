@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QString>
 #include <QtGlobal>
@@ -17,7 +18,7 @@ public:
     // The text as given, even when it reads as a number.
     static LogCell text(const QString &text);
     // A number when the text is the general number text of a double, else the text.
-    static LogCell fromText(const QString &text);
+    static LogCell fromText(QAnyStringView text);
     // "--": a reading that was not a valid number.
     static LogCell dashes();
 

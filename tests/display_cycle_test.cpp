@@ -277,3 +277,29 @@ TEST_F(DisplayCycleTest, ResetDropsTheCommandsAndStartsThePacingAfresh)
     EXPECT_TRUE(result.trace.isEmpty()); // the first tick of a connection is never late
     EXPECT_TRUE(result.newMainReply());
 }
+
+TEST_F(DisplayCycleTest, AReplyToASinkIsGivenUpOnlyAfterItsSilence)
+{
+    QByteArray received;
+    qint64 records = 0;
+    cycle.queueCommand("LOG?", {[&](QByteArrayView bytes) { received += bytes; }, [&] { return records; }});
+    tick();
+    const std::optional<HandedCommand> command = link.command();
+    ASSERT_TRUE(command && command->replySink);
+    link.postLogCount(4000);
+    // Four minutes of a slow line: a record now and then keeps the command alive.
+    for (int second = 0; second < 240; second += 10) {
+        now += 10'000;
+        command->replySink("1 1.00010e+00 VDC,");
+        ++records;
+        const TickResult result = cycle.tick(true, link);
+        ASSERT_TRUE(cycle.commandInFlight()) << second;
+        EXPECT_TRUE(result.status->endsWith(QStringLiteral("  %1 of 4000 records").arg(records))) << result.status->toStdString();
+    }
+    EXPECT_EQ(received.size(), 24 * 18);
+    now += cycle.logCommandTimeLimitMs;
+    EXPECT_TRUE(cycle.tick(true, link).status->contains("please wait"));
+    now += 1;
+    EXPECT_EQ(cycle.tick(true, link).status, "No answer from the meter to LOG? - readings resume");
+    EXPECT_FALSE(cycle.commandInFlight());
+}

@@ -95,3 +95,16 @@ TEST(HandOver, ANewConnectionStartsClean)
     link.postModeReply("VDC,10V,AUTO");
     EXPECT_EQ(link.takeReplies().mode, "VDC,10V,AUTO"); // the first mode of a connection is news
 }
+
+TEST(HandOver, TheReplySinkTravelsWithItsCommand)
+{
+    HandOver link;
+    QByteArray taken;
+    link.handCommand(1, "LOG?", [&](QByteArrayView bytes) { taken += bytes; });
+    const std::optional<HandedCommand> command = link.command();
+    ASSERT_TRUE(command && command->replySink);
+    command->replySink("1 2 V,");
+    EXPECT_EQ(taken, "1 2 V,");
+    link.handCommand(2, "VDC");
+    EXPECT_FALSE(link.command()->replySink);
+}

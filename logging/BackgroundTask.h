@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// What a piece of background work reports while it runs, read by its owner at any time.
+struct TaskProgress {
+    std::atomic<qint64> total{0}; // the size of the whole, once known (0: not known yet)
+    std::atomic<qint64> done{0};  // how much of it is done
+};
+
+// Runs one piece of long work at a time on a thread of its own, so the window stays responsive,
+// and hands its outcome to the owner's thread in one step: the work returns a function that the
+// owner's thread then runs. Destroying the task waits for the work and drops its outcome.
+class BackgroundTask : public QObject {
+    Q_OBJECT
+public:
+    using Outcome = std::function<void()>;
+    using Work = std::function<Outcome(TaskProgress &progress)>;
+
+    explicit BackgroundTask(QObject *parent = nullptr);
+    ~BackgroundTask() override;
+
+    // Starts the work; false, and nothing started, while other work is under way.
+    bool start(Work work);
+    bool busy() const { return thread_ != nullptr; }
+    const TaskProgress &progress() const { return *progress_; }
+
+signals:
+    // The outcome has been applied.
+    void finished();
+
+private:
+    void complete();
+
+    std::unique_ptr<QThread> thread_;
+    std::shared_ptr<TaskProgress> progress_;
+    Outcome outcome_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "logging/CsvExport.h"
+#include "logging/LogStore.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+struct TaskProgress;
+
+// A log file read back: the readings, ready to take the log's place in one step.
+struct CsvImport {
+    // Rows, unit headers, ElapsedOffset and LastElapsed at the last time stamp (0 when that is not a
+    // number), LogSaved set.
+    LogStore log;
+    qsizetype readings = 0;
+};
+
+// Reads the bytes of a log file (as the export writes it, or as a spreadsheet saved it again):
+// UTF-16 little- or big-endian or UTF-8, with or without a byte-order mark. The first line is the
+// header: its fields at positions 2 and 3 become the headers of the columns at those positions.
+// Every other line is one reading; field f goes to the column at position f (order), the fields
+// after the fourth are ignored. Fields are split at ";" and lines at line feeds, except inside
+// double quotes, which are not kept (two in a row inside quotes stand for one); blanks and control
+// characters around a field are dropped. A last line without its line end counts when it holds
+// more than blanks. Any bytes at all give a result.
+CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order = NaturalColumnOrder, TaskProgress *progress = nullptr);
+
+struct CsvFileImport {
+    enum Outcome { Read, CannotOpen, CannotRead };
+    Outcome outcome = Read;
+    CsvImport content; // when Read
+};
+
+// Reads a log file block by block as it scans it; progress counts the bytes read against the file's size.
+CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskProgress *progress = nullptr);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFile>
+#include <QLockFile>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class LogStore;
+class JournalSync;
+
+// A copy of the readings logged since the log was last saved, cleared or replaced, kept in a file
+// in the log file's layout while they are logged, so a crash of the program loses none of them.
+// Every reading is handed to the system as it is appended; the file reaches the disk at most a
+// second later, from a thread of its own, so the window never waits for the disk.
+// Each running instance of the program claims a journal of its own in the folder.
+class LogJournal {
+public:
+    static constexpr int SyncIntervalMs = 1000;
+
+    // Claims the first journal in folder that no running instance holds (the folder is made when
+    // missing); without one (a folder that cannot be made or written) the journal stays unused.
+    explicit LogJournal(const QString &folder);
+    ~LogJournal();
+    LogJournal(const LogJournal &) = delete;
+    LogJournal &operator=(const LogJournal &) = delete;
+
+    bool claimed() const { return claimed_; }
+    QString path() const { return path_; }
+    // The journal a previous run left behind: it ended without saving or discarding its log.
+    bool leftBehind() const { return leftBehind_; }
+
+    // Writes the rows from `from` to the end of the log; the first write after drop() begins the
+    // file with the header line. On the first failure returns its reason; the journal then rests
+    // until the next drop().
+    std::optional<QString> append(const LogStore &log, qsizetype from, const QString &identification);
+    // The log's unit headers have changed: the file's header line follows, its rows kept.
+    std::optional<QString> headersChanged(const LogStore &log, const QString &identification);
+    // The log was recovered from the file and holds exactly its rows: later rows go after them.
+    // A file that cannot be opened again gives its reason.
+    std::optional<QString> resume(const LogStore &log, const QString &identification);
+    // The log was saved, cleared, replaced or discarded: the file goes.
+    void drop();
+
+    // Tests: waits until what was written has been synced.
+    void waitForSync();
+
+private:
+    std::optional<QString> fail(const QString &reason);
+    std::optional<QString> writeWhole(const LogStore &log, const QString &identification);
+    QByteArray headerOf(const LogStore &log, const QString &identification) const;
+
+    bool claimed_ = false;
+    bool leftBehind_ = false;
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+    QFile file_;
+    std::unique_ptr<JournalSync> sync_;
+    bool failed_ = false;
+    QByteArray header_;     // the header line the file begins with
+    qsizetype firstRow_ = 0; // the log's row in the file's first data line
+    qsizetype nextRow_ = 0;  // the log's first row not in the file
+};

@@ -1,0 +1,225 @@
+#include "LogFiles.h"
+#include "QtPrinters.h"
+#include "TestNames.h"
+#include "common/NumberText.h"
+#include "logging/BackgroundTask.h"
+#include "logging/CsvExport.h"
+#include "logging/CsvImport.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList row(const LogStore &log, qsizetype r)
+{
+    QStringList cells;
+    for (int c = 0; c < LogStore::ColumnCount; ++c)
+        cells << log.cellText(r, c);
+    return cells;
+}
+
+QStringList headers(const LogStore &log)
+{
+    return {log.header(LogStore::Data1Column), log.header(LogStore::Data2Column)};
+}
+
+} // namespace
+
+TEST(CsvImport, ExportedLogReadsBackAndExportsToTheSameBytes)
+{
+    // Readings as the meter gives them: numbers of at most 15 significant digits.
+    const auto reading = [](double value) { return numberFromText(generalNumberText(value)); };
+    LogStore log;
+    log.setUnitHeaders("Vdc", "Hz");
+    for (int i = 1; i <= 3000; ++i)
+        log.appendRow(readingRow(i, i * 0.25 + 120.5, i % 7 ? reading(1.2345 + i * 1e-4) : std::nullopt,
+                                 i % 3 ? reading(-5e-9 * i) : std::nullopt));
+    const QByteArray bytes = exported(log);
+    const CsvImport back = readCsvLog(bytes);
+    EXPECT_EQ(back.readings, 3000);
+    EXPECT_TRUE(sameLog(back.log, log));
+    EXPECT_EQ(exported(back.log), bytes);
+    EXPECT_TRUE(back.log.LogSaved);
+    EXPECT_DOUBLE_EQ(back.log.ElapsedOffset, 3000 * 0.25 + 120.5);
+    EXPECT_DOUBLE_EQ(back.log.LastElapsed, back.log.ElapsedOffset);
+    EXPECT_EQ(back.log.RunStartCount, 0);
+    // The graph's points: the same figures as the live log's.
+    EXPECT_EQ(back.log.summary(LogStore::Data1Column).count, log.summary(LogStore::Data1Column).count);
+    EXPECT_EQ(back.log.summary(LogStore::Data2Column).count, log.summary(LogStore::Data2Column).count);
+    EXPECT_DOUBLE_EQ(back.log.summary(LogStore::Data2Column).mean, log.summary(LogStore::Data2Column).mean);
+}
+
+TEST(CsvImport, FieldsGoToTheColumnsAtTheirPositions)
+{
+    const ColumnOrder idLast{1, 2, 3, 0};
+    const LogStore log = twoReadings();
+    const QByteArray bytes = exported(log, idLast);
+    const CsvImport back = readCsvLog(bytes, idLast);
+    ASSERT_EQ(back.readings, 2);
+    for (qsizetype r = 0; r < 2; ++r)
+        EXPECT_EQ(row(back.log, r), row(log, r));
+    // The header carries the headers of positions 2 and 3 only: the 2nd reading's units and "ID".
+    EXPECT_EQ(headers(back.log), (QStringList{"", "Hz"}));
+    EXPECT_EQ(exported(back.log, idLast), bytes);
+}
+
+struct TextCase {
+    const char *what;
+    const char *text; // the file's text
+    qsizetype readings;
+    QStringList units;
+    QStringList lastRow; // the last row's cells
+    double offset;
+};
+
+void PrintTo(const TextCase &c, std::ostream *os) { *os << c.what; }
+
+class CsvImportTexts : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(CsvImportTexts, Read)
+{
+    const TextCase &c = GetParam();
+    const CsvImport back = readCsvLog(utf16File(QString::fromUtf8(c.text)));
+    EXPECT_EQ(back.readings, c.readings);
+    EXPECT_EQ(back.log.rowCount(), c.readings);
+    EXPECT_EQ(headers(back.log), c.units);
+    if (c.readings > 0) {
+        EXPECT_EQ(row(back.log, c.readings - 1), c.lastRow);
+    }
+    EXPECT_DOUBLE_EQ(back.log.ElapsedOffset, c.offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvImportTexts,
+    ::testing::Values(
+        TextCase{"CR LF line ends", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1.25;1.75;50\r\n", 2, {"V", "Hz"}, {"2", "1.25", "1.75", "50"}, 1.25},
+        TextCase{"LF line ends", "Data Log;\"x\";V;Hz\n1;0;1.5;--\n2;1.25;1.75;50\n", 2, {"V", "Hz"}, {"2", "1.25", "1.75", "50"}, 1.25},
+        TextCase{"separator inside the quoted identification", "Data Log;\"ORVELTRON; K472\";V;Hz\r\n1;0;1.5;--\r\n", 1, {"V", "Hz"}, {"1", "0", "1.5", "--"}, 0},
+        TextCase{"blanks around the units", "Data Log;\"x\";  mV \t;\tHz \r\n1;0;1.5;--\r\n", 1, {"mV", "Hz"}, {"1", "0", "1.5", "--"}, 0},
+        TextCase{"header line only", "Data Log;\"x\";V;Hz\r\n", 0, {"V", "Hz"}, {}, 0},
+        TextCase{"empty file", "", 0, {"", ""}, {}, 0},
+        TextCase{"last line without its line end counts", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.6; 7 ", 2, {"V", "Hz"}, {"2", "1", "1.6", "7"}, 1},
+        TextCase{"blanks after the last line end are no line", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n \t", 1, {"V", "Hz"}, {"1", "0", "1.5", "--"}, 0},
+        TextCase{"fields after the fourth are ignored", "Data Log;\"x\";V;Hz;extra\r\n1;0;1.5;2;3;4\r\n", 1, {"V", "Hz"}, {"1", "0", "1.5", "2"}, 0},
+        TextCase{"short lines leave cells empty", "Data Log;\"x\";V\r\n1;5\r\n", 1, {"V", ""}, {"1", "5", "", ""}, 5},
+        TextCase{"time stamp that is not a number gives offset 0", "Data Log;\"x\";Values;Units\r\n1;--;1.00010e+00;VDC\r\n", 1, {"Values", "Units"}, {"1", "--", "1.00010e+00", "VDC"}, 0},
+        TextCase{"texts are kept as written", "Data Log;\"x\";V;\r\n007;1.50;+2;1e3\r\n", 1, {"V", ""}, {"007", "1.50", "+2", "1e3"}, 0},
+        TextCase{"quotes are not kept, two in quotes are one", "Data Log;\"a \"\"b\"\"\";\"V;x\";\r\n\"1\";2;\"say \"\"hi\"\"\";\r\n", 1, {"V;x", ""}, {"1", "2", "say \"hi\"", ""}, 2}),
+    CaseNamedBy<&TextCase::what>());
+
+TEST(CsvImport, NumbersStayNumbersAndTextsText)
+{
+    const CsvImport back = readCsvLog(utf16File("Data Log;\"x\";V;\r\n1;0.5;1.50;--\r\n"));
+    ASSERT_EQ(back.readings, 1);
+    EXPECT_EQ(back.log.cellNumber(0, LogStore::TimeStampColumn), 0.5);
+    EXPECT_EQ(back.log.cellNumber(0, LogStore::Data1Column), std::nullopt); // "1.50" reads back as written
+    EXPECT_EQ(back.log.summary(LogStore::Data1Column).count, 0);          // and gives no graph point
+}
+
+struct EncodingCase {
+    const char *what;
+    QByteArray (*encode)(const QString &text);
+};
+
+void PrintTo(const EncodingCase &c, std::ostream *os) { *os << c.what; }
+
+class CsvImportEncodings : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CsvImportEncodings, ReadTheSameAsTheProgramsOwn)
+{
+    const QString text = QStringLiteral("Data Log;\"ORVELTRON, K472\";\u00b5V;\u00b0C\r\n1;0;1.5;21.25\r\n2;0.5;-1.5E-7;--\r\n");
+    const CsvImport own = readCsvLog(utf16File(text));
+    const CsvImport other = readCsvLog(GetParam().encode(text));
+    ASSERT_EQ(own.readings, 2);
+    EXPECT_EQ(headers(own.log), (QStringList{"\u00b5V", "\u00b0C"}));
+    EXPECT_TRUE(sameLog(other.log, own.log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvImportEncodings,
+    ::testing::Values(
+        EncodingCase{"UTF-8", [](const QString &t) { return t.toUtf8(); }},
+        EncodingCase{"UTF-8 with byte-order mark", [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
+        EncodingCase{"UTF-16 big-endian with byte-order mark",
+                     [](const QString &t) {
+                         QStringEncoder encode(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+                         return QByteArray(encode(t));
+                     }},
+        EncodingCase{"UTF-16 big-endian without byte-order mark",
+                     [](const QString &t) {
+                         QStringEncoder encode(QStringConverter::Utf16BE);
+                         return QByteArray(encode(t));
+                     }},
+        EncodingCase{"UTF-16 little-endian without byte-order mark",
+                     [](const QString &t) {
+                         QStringEncoder encode(QStringConverter::Utf16LE);
+                         return QByteArray(encode(t));
+                     }}),
+    CaseNamedBy<&EncodingCase::what>());
+
+TEST(CsvImport, AnyBytesReadWithoutHarm)
+{
+    QRandomGenerator random(472);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes(int(random.bounded(4000)), Qt::Uninitialized);
+        for (char &b : bytes)
+            b = char(random.bounded(256));
+        if (round % 3 == 0)
+            bytes.prepend("\xFF\xFE", 2);
+        const CsvImport back = readCsvLog(bytes);
+        EXPECT_EQ(back.readings, back.log.rowCount());
+        EXPECT_TRUE(back.log.LogSaved);
+    }
+    // A lone quote leaves the rest of the file inside one field.
+    EXPECT_EQ(readCsvLog(utf16File("Data Log;\"x\r\n1;2;3;4\r\n")).readings, 0);
+    // Half a code unit at the end is dropped.
+    EXPECT_EQ(readCsvLog(utf16File("Data Log\r\n1;2\r\n") + "\x31").readings, 1);
+}
+
+TEST(CsvImport, ProgressCountsTheBytesScanned)
+{
+    LogStore log;
+    for (int i = 1; i <= 5000; ++i)
+        log.appendRow(readingRow(i, i, i, i));
+    const QByteArray bytes = exported(log);
+    TaskProgress progress;
+    EXPECT_EQ(readCsvLog(bytes, NaturalColumnOrder, &progress).readings, 5000);
+    EXPECT_EQ(progress.total, bytes.size());
+    EXPECT_GT(progress.done, bytes.size() * 9 / 10);
+    EXPECT_LE(progress.done, bytes.size());
+}
+
+TEST(CsvImport, FilesThatCannotBeOpenedOrRead)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(importCsvFile(dir.filePath("missing.csv"), NaturalColumnOrder).outcome, CsvFileImport::CannotOpen);
+    ASSERT_TRUE(writeFileBytes(dir.filePath("log.csv"), exported(twoReadings())));
+    const CsvFileImport read = importCsvFile(dir.filePath("log.csv"), NaturalColumnOrder);
+    EXPECT_EQ(read.outcome, CsvFileImport::Read);
+    EXPECT_TRUE(sameLog(read.content.log, twoReadings()));
+    // A folder opens, but gives nothing to read.
+    EXPECT_NE(importCsvFile(dir.path(), NaturalColumnOrder).outcome, CsvFileImport::Read);
+}
+
+// A file of several read blocks: quoted fields with separators, quotes and line ends, and
+// characters of several UTF-8 bytes, wherever the blocks happen to end.
+TEST(CsvImport, FilesOfManyBlocksReadWhole)
+{
+    LogStore log;
+    log.setUnitHeaders("\u00b5V", "\u00b0C");
+    for (int i = 1; i <= 60000; ++i) {
+        if (i % 997 == 0)
+            log.appendRow({LogCell::number(i), LogCell::number(i), LogCell::text("a;\"b\"\r\nc"), LogCell::text("\u00b5\u00b0 \u20ac")});
+        else
+            log.appendRow(readingRow(i, i * 0.25, 1.5, 21.25));
+    }
+    const QByteArray bytes = exported(log);
+    ASSERT_GT(bytes.size(), 2 << 20);
+    EXPECT_TRUE(sameLog(readCsvLog(bytes).log, log));
+    const QString text = QStringView(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2).toString();
+    EXPECT_TRUE(sameLog(readCsvLog(text.toUtf8()).log, log));
+}
