@@ -1,9 +1,9 @@
+#include "ArrivingDevice.h"
 #include "link/Commands.h"
 #include "link/LineReader.h"
 #include "link/NetworkLink.h"
 #include "link/SerialLink.h"
 
-#include <QBuffer>
 #include <QList>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -16,48 +16,6 @@ void PrintTo(const QByteArray &bytes, std::ostream *os)
 
 namespace {
 
-// A QBuffer whose bytes arrive in pieces, each at its time on a clock of its own that only a wait
-// moves on: the reads are instant and exact.
-class TrickleBuffer : public QBuffer {
-public:
-    struct Piece {
-        qint64 atMs;
-        QByteArray bytes;
-    };
-
-    explicit TrickleBuffer(QList<Piece> pieces) : pieces_(std::move(pieces))
-    {
-        open(QIODevice::ReadOnly);
-        arriveUntil(0);
-    }
-
-    qint64 nowMs = 0;
-    int longestWaitMs = 0;
-
-    bool waitForReadyRead(int ms) override
-    {
-        longestWaitMs = std::max(longestWaitMs, ms);
-        if (bytesAvailable() > 0)
-            return true;
-        if (!pieces_.isEmpty() && pieces_.front().atMs <= nowMs + ms) {
-            nowMs = std::max(nowMs, pieces_.front().atMs);
-            arriveUntil(nowMs);
-            return true;
-        }
-        nowMs += ms;
-        return false;
-    }
-
-private:
-    void arriveUntil(qint64 ms)
-    {
-        while (!pieces_.isEmpty() && pieces_.front().atMs <= ms)
-            buffer().append(pieces_.takeFirst().bytes);
-    }
-
-    QList<Piece> pieces_;
-};
-
 struct Reading {
     LineRead::Status status;
     QByteArray line;
@@ -66,13 +24,13 @@ struct Reading {
 
 // Reads one line, then what follows it, as a transport would.
 struct Reader {
-    TrickleBuffer device;
+    ArrivingDevice device;
     LineReader reader{&device};
     bool stop = false;
     bool broken = false;
     QByteArrayList sunk;
 
-    explicit Reader(QList<TrickleBuffer::Piece> pieces) : device(std::move(pieces)) {}
+    explicit Reader(QList<ArrivingDevice::Piece> pieces) : device(std::move(pieces)) {}
 
     Reading read(const LineRules &rules, LineWait wait = {2000, LineWait::Total})
     {
@@ -89,7 +47,7 @@ const LineRules Network5 = NetworkLink::replyRules(5);
 struct ReadCase {
     const char *name;
     LineRules rules;
-    QList<TrickleBuffer::Piece> pieces;
+    QList<ArrivingDevice::Piece> pieces;
     LineRead::Status status;
     QByteArray line;
     QByteArray next; // the line read after it; null: nothing more arrives
@@ -160,7 +118,7 @@ TEST(LineReaderTest, NulBytesAtTheSerialLimitCostNoWaiting)
 
 TEST(LineReaderTest, TotalLimitEndsATrickleSilenceLimitOnlyAPause)
 {
-    QList<TrickleBuffer::Piece> trickle;
+    QList<ArrivingDevice::Piece> trickle;
     for (int ms = 0; ms < 400; ms += 40)
         trickle.append({ms, "x"});
     trickle.append({400, "\r\n"});

@@ -14,6 +14,7 @@
 // them, no NUL; each read uses up the next bytes in order, so every byte is accounted for; the sink
 // sees exactly the line; bytes already there are never waited for; waits are sliced, and a read ends
 // within a slice of its wait, of a stop or of a break, and never before its wait is over.
+#include "ArrivingDevice.h"
 #include "FuzzCheck.h"
 
 #include "link/Commands.h"
@@ -22,11 +23,9 @@
 #include "link/SerialLink.h"
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QList>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -58,73 +57,7 @@ qint64 gapMs(int index, const LineWait &wait)
 constexpr char StopByte = '\x05';
 constexpr char BreakByte = '\x06';
 
-struct Piece {
-    qint64 atMs;
-    QByteArray bytes;
-};
-
-// A serial port or socket whose bytes arrive at set times on a clock that only a wait moves on.
-class ArrivingDevice : public QIODevice {
-public:
-    ArrivingDevice(QList<Piece> pieces, bool unbuffered) : pieces_(std::move(pieces))
-    {
-        open(unbuffered ? ReadOnly | Unbuffered : ReadOnly);
-        arriveUntil(0);
-    }
-
-    bool isSequential() const override { return true; }
-
-    bool waitForReadyRead(int ms) override
-    {
-        longestWaitMs = std::max(longestWaitMs, ms);
-        if (!arrived_.isEmpty())
-            return true;
-        if (!pieces_.isEmpty() && pieces_.front().atMs <= nowMs + ms) {
-            nowMs = std::max(nowMs, pieces_.front().atMs);
-            arriveUntil(nowMs);
-            return true;
-        }
-        nowMs += ms;
-        return false;
-    }
-
-    // Bytes that have arrived, and of those the ones the reader has taken.
-    qsizetype arrivedBytes() const { return arrivedTotal_; }
-    qsizetype takenBytes() const { return handed_ - qsizetype(QIODevice::bytesAvailable()); }
-    bool morePending() const { return !pieces_.isEmpty() || takenBytes() < arrivedTotal_; }
-
-    qint64 nowMs = 0;
-    int longestWaitMs = 0;
-    qint64 lastTakenAtMs = 0;
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qsizetype n = std::min<qsizetype>(qsizetype(maxSize), arrived_.size());
-        std::memcpy(data, arrived_.constData(), size_t(n));
-        arrived_.remove(0, n);
-        handed_ += n;
-        if (n > 0)
-            lastTakenAtMs = nowMs;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    void arriveUntil(qint64 ms)
-    {
-        while (!pieces_.isEmpty() && pieces_.front().atMs <= ms) {
-            arrived_ += pieces_.front().bytes;
-            arrivedTotal_ += pieces_.front().bytes.size();
-            pieces_.removeFirst();
-        }
-    }
-
-    QList<Piece> pieces_;
-    QByteArray arrived_;
-    qsizetype arrivedTotal_ = 0;
-    qsizetype handed_ = 0;
-};
+using Piece = ArrivingDevice::Piece;
 
 // How a read must end on the bytes it holds; TimedOut stands for "not decided by the bytes".
 struct Decision {
