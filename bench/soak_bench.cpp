@@ -11,7 +11,9 @@
 //   - logging: the run continuing that log live, LiveMs.
 // Figures: resident memory growth beside the log's own bytes (LogStore::allocatedBytes) and the
 // graph's copy of the points (16 bytes each), the longest stall of the UI thread (a 5 ms timer's
-// lateness) in each phase, readings logged live, and the bytes written to standard error.
+// lateness) in each phase with the most processor time the UI thread itself used between two turns
+// of its loop (its own share of a stall on a busy machine), readings logged live, and the bytes
+// written to standard error.
 #include "app/ControlForm.h"
 #include "bench/BenchSupport.h"
 #include "common/ConnectionTypes.h"
@@ -133,6 +135,7 @@ void BM_SoakLogging(benchmark::State &state)
         QTest::qWait(BaselineMs);
         probe.stop();
         const double idleStall = probe.longestMs();
+        const double idleBusy = probe.longestBusyMs();
 
         malloc_trim(0);
         const double rssBeforeLive = residentBytes();
@@ -154,8 +157,10 @@ void BM_SoakLogging(benchmark::State &state)
 
         form->RunStopButtonClick();
         form->Disconnect();
-        QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, 5000);
+        const bool closed = QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, 5000);
         const QByteArray errors = stderrCapture.take();
+        if (!closed)
+            return state.SkipWithError("did not disconnect");
 
         state.counters["log_readings"] = double(form->Logging.Log.LogCount());
         state.counters["live_readings_per_s"] = double(liveReadings) * 1000 / LiveMs;
@@ -167,6 +172,8 @@ void BM_SoakLogging(benchmark::State &state)
         state.counters["live_log_and_points_kb"] = (logEnd - logBeforeLive + graphEnd - graphBeforeLive) / 1024;
         state.counters["idle_longest_stall_ms"] = idleStall;
         state.counters["logging_longest_stall_ms"] = probe.longestMs();
+        state.counters["idle_longest_busy_ms"] = idleBusy;
+        state.counters["logging_longest_busy_ms"] = probe.longestBusyMs();
         state.counters["stderr_bytes"] = double(errors.size());
         if (!errors.isEmpty())
             state.SetLabel(QString::fromLocal8Bit(errors).section(QLatin1Char('\n'), 0, 0).toStdString());
