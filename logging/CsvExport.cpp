@@ -42,6 +42,9 @@ void CsvLineWriter::appendLatin1(const char *text, qsizetype size)
 
 void CsvLineWriter::appendText(QStringView text)
 {
+    // An empty field may have no characters at all to point at.
+    if (text.isEmpty())
+        return;
     const qsizetype at = bytes_.size();
     bytes_.resize(at + 2 * text.size());
     qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes_.data() + at);
