@@ -4,6 +4,7 @@
 #include "sim/Simulator.h"
 
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 
 // A running simulator on loopback TCP and on a pseudo-terminal reachable at dir/ttyK472,
@@ -38,3 +39,19 @@ inline void useSimulatorLink(TControlForm &form, const Simulator &sim, bool seri
         form.Connection.iTCPPort = sim.tcpPort();
     }
 }
+
+// A fixture with a main window and the simulator it is to reach, in a folder of their own.
+template <typename Base = ::testing::Test>
+class FormWithSimulator : public Base {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TControlForm> form;
+
+    void SetUp() override
+    {
+        sim = startSimulator(dir);
+        ASSERT_TRUE(sim);
+        form = makeControlForm(dir);
+    }
+};

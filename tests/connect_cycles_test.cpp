@@ -11,19 +11,8 @@
 
 namespace {
 
-class ConnectCycles : public ::testing::Test {
+class ConnectCycles : public FormWithSimulator<> {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<Simulator> sim;
-    std::unique_ptr<TControlForm> form;
-
-    void SetUp() override
-    {
-        sim = startSimulator(dir);
-        ASSERT_TRUE(sim);
-        form = makeControlForm(dir);
-    }
-
     void TearDown() override { form.reset(); }
 
     // One attempt that fails: it ends disconnected with its link thread gone, and says why.

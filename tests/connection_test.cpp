@@ -25,19 +25,8 @@
 
 namespace {
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public FormWithSimulator<> {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<Simulator> sim;
-    std::unique_ptr<TControlForm> form;
-
-    void SetUp() override
-    {
-        sim = startSimulator(dir);
-        ASSERT_TRUE(sim);
-        form = makeControlForm(dir);
-    }
-
     void useNetwork(const QString &host = QStringLiteral("127.0.0.1"))
     {
         form->Connection.ConnectionKind = Network;
