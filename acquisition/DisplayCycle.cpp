@@ -1,6 +1,6 @@
 #include "acquisition/DisplayCycle.h"
 
-#include "acquisition/TimeSpan.h"
+#include "common/TimeSpan.h"
 #include "link/Commands.h"
 
 #include <QElapsedTimer>

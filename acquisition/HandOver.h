@@ -2,7 +2,7 @@
 
 #include "acquisition/CycleAllowance.h"
 #include "common/ConnectionTypes.h"
-#include "link/LineReader.h"
+#include "common/LineSink.h"
 
 #include <QMutex>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "app/CommandLine.h"
-#include "app/ControlForm.h"
+#include "gui/ControlForm.h"
 #include "app/WindowSystemCheck.h"
 #include "common/ProgramInfo.h"
-#include "logging/GraphForm.h"
-#include "logging/LoggerForm.h"
-#include "logging/LoggerSettingsForm.h"
+#include "gui/GraphForm.h"
+#include "gui/LoggerForm.h"
+#include "gui/LoggerSettingsForm.h"
 #include "settings/InstalledProgram.h"
-#include "settings/SettingsForm.h"
+#include "gui/SettingsForm.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>

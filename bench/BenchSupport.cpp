@@ -1,6 +1,6 @@
 #include "bench/BenchSupport.h"
 
-#include "app/ControlForm.h"
+#include "gui/ControlForm.h"
 #include "sim/Simulator.h"
 
 #include <QCoreApplication>

@@ -6,12 +6,12 @@
 //   scripts/bench --benchmark_filter=Files
 #include "bench/BenchSupport.h"
 
-#include "app/ControlForm.h"
-#include "app/FileDialog.h"
+#include "gui/ControlForm.h"
+#include "gui/FileDialog.h"
 #include "logging/CsvExport.h"
 #include "logging/CsvImport.h"
-#include "logging/GraphForm.h"
-#include "logging/LoggerForm.h"
+#include "gui/GraphForm.h"
+#include "gui/LoggerForm.h"
 #include "logging/MeterLogParser.h"
 #include "sim/MeterLog.h"
 #include "sim/Simulator.h"

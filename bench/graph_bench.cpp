@@ -3,9 +3,9 @@
 // on the same points and an empty graph as the baseline; and one batch of a running log
 // (25 rows: a second at 25 readings a second) taken from the log store and drawn.
 // Run it on a real (virtual) screen: xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb k472_graph_bench
-#include "logging/GraphForm.h"
-#include "logging/GraphPlot.h"
-#include "logging/LogSeries.h"
+#include "gui/GraphForm.h"
+#include "gui/GraphPlot.h"
+#include "gui/LogSeries.h"
 #include "logging/LogStore.h"
 
 #include <QCoreApplication>

@@ -4,12 +4,12 @@
 // fastest rate with the table window shown, beside the same measurement while not logging.
 // Run it on a real (virtual) screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb build-bench/bench/k472_log_bench
-#include "app/ControlForm.h"
-#include "logging/GraphForm.h"
+#include "gui/ControlForm.h"
+#include "gui/GraphForm.h"
 #include "logging/LogRun.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
-#include "logging/LoggerForm.h"
+#include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
 
 #include <QApplication>

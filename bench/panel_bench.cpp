@@ -1,7 +1,7 @@
 // The live panel's costs: one display tick with and without painting, and poll cycles on a
 // 9600-baud line.
 #include "acquisition/HandOver.h"
-#include "app/ControlForm.h"
+#include "gui/ControlForm.h"
 #include "bench/BenchSupport.h"
 #include "common/ConnectionTypes.h"
 #include "sim/Simulator.h"

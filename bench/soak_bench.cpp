@@ -14,13 +14,13 @@
 // lateness) in each phase with the most processor time the UI thread itself used between two turns
 // of its loop (its own share of a stall on a busy machine), readings logged live, and the bytes
 // written to standard error.
-#include "app/ControlForm.h"
+#include "gui/ControlForm.h"
 #include "bench/BenchSupport.h"
 #include "common/ConnectionTypes.h"
-#include "logging/GraphForm.h"
-#include "logging/LogSeries.h"
+#include "gui/GraphForm.h"
+#include "gui/LogSeries.h"
 #include "logging/LogViewUpdater.h"
-#include "logging/LoggerForm.h"
+#include "gui/LoggerForm.h"
 #include "tests/StallProbe.h"
 
 #include <QApplication>

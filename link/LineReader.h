@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LineSink.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
@@ -40,9 +42,8 @@ struct LineRead {
     bool hasLine() const { return status == Complete || status == Cut; }
 };
 
-// Takes the bytes of the line as they arrive (without NULs or the terminator), so a consumer can
-// work on a long line before it is complete. The read's status says whether they made a whole line.
-using LineSink = std::function<void(QByteArrayView)>;
+// A LineSink takes the bytes of the line as they arrive (without NULs or the terminator), so a consumer
+// can work on a long line before it is complete. The read's status says whether they made a whole line.
 
 // What the reader asks of the world around it while it waits.
 struct LineHooks {

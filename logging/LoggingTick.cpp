@@ -1,6 +1,6 @@
 #include "logging/LoggingTick.h"
 
-#include "acquisition/TimeSpan.h"
+#include "common/TimeSpan.h"
 #include "common/StatusText.h"
 #include "logging/LogRun.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/DisplaySlots.h"
+#include "common/DisplaySlots.h"
 
 #include <QString>
 #include <optional>

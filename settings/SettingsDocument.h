@@ -1,19 +1,11 @@
 #pragma once
 
 #include "common/ConnectionTypes.h"
+#include "common/WindowPlace.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-struct WindowPlace {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool visible = false;
-    bool operator==(const WindowPlace &) const = default;
-};
 
 // Everything the settings file carries between runs.
 struct SettingsValues {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControlForm.h"
+#include "gui/ControlForm.h"
 #include "sim/Simulator.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/ConnectionIndicator.h"
+#include "settings/ConnectionIndicator.h"
 #include "common/ConnectionTypes.h"
 #include "common/StatusText.h"
 #include "settings/ConnectHint.h"

@@ -1,10 +1,10 @@
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "acquisition/HandOver.h"
-#include "app/ControlForm.h"
-#include "app/MessageBox.h"
-#include "app/PanelShape.h"
-#include "settings/SettingsForm.h"
+#include "gui/ControlForm.h"
+#include "gui/MessageBox.h"
+#include "gui/PanelShape.h"
+#include "gui/SettingsForm.h"
 #include "sim/Simulator.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 #include "FileFaults.h"
 #include "QtPrinters.h"
 #include "SettingsFiles.h"
-#include "app/ControlForm.h"
-#include "app/MessageBox.h"
-#include "app/PanelShape.h"
+#include "gui/ControlForm.h"
+#include "gui/MessageBox.h"
+#include "gui/PanelShape.h"
 #include "common/ProgramInfo.h"
 #include "settings/SettingsStore.h"
 

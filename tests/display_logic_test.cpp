@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "acquisition/CycleAllowance.h"
-#include "acquisition/TimeSpan.h"
+#include "common/TimeSpan.h"
 #include "display/Bargraph.h"
 #include "display/KeyCommands.h"
 #include "common/NumberText.h"

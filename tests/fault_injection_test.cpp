@@ -8,10 +8,10 @@
 #include "StallProbe.h"
 #include "TestNames.h"
 #include "acquisition/UpdateThread.h"
-#include "app/ControlForm.h"
-#include "app/PanelShape.h"
-#include "logging/GraphForm.h"
-#include "logging/LoggerForm.h"
+#include "gui/ControlForm.h"
+#include "gui/PanelShape.h"
+#include "gui/GraphForm.h"
+#include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
 
 #include <QElapsedTimer>

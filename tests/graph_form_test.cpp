@@ -1,9 +1,9 @@
-#include "app/ControlForm.h"
-#include "app/FileDialog.h"
-#include "app/MessageBox.h"
-#include "logging/GraphForm.h"
-#include "logging/GraphPlot.h"
-#include "logging/LogSeries.h"
+#include "gui/ControlForm.h"
+#include "gui/FileDialog.h"
+#include "gui/MessageBox.h"
+#include "gui/GraphForm.h"
+#include "gui/GraphPlot.h"
+#include "gui/LogSeries.h"
 #include "logging/LogStore.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "LogFiles.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
-#include "app/ControlForm.h"
-#include "app/MessageBox.h"
+#include "gui/ControlForm.h"
+#include "gui/MessageBox.h"
 #include "logging/CsvImport.h"
 
 #include <QDir>

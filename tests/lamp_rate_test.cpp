@@ -1,7 +1,7 @@
 #include "PaintCounter.h"
 #include "acquisition/UpdateThread.h"
-#include "app/ControlForm.h"
-#include "app/PanelShape.h"
+#include "gui/ControlForm.h"
+#include "gui/PanelShape.h"
 #include "sim/Simulator.h"
 
 #include <QElapsedTimer>

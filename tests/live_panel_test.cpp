@@ -1,8 +1,8 @@
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "acquisition/HandOver.h"
-#include "app/ControlForm.h"
-#include "app/PanelShape.h"
+#include "gui/ControlForm.h"
+#include "gui/PanelShape.h"
 #include "sim/Simulator.h"
 
 #include <QElapsedTimer>

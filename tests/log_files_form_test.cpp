@@ -4,16 +4,16 @@
 #include "LogFiles.h"
 #include "QtPrinters.h"
 #include "TestNames.h"
-#include "app/ControlForm.h"
-#include "app/FileDialog.h"
-#include "app/MessageBox.h"
+#include "gui/ControlForm.h"
+#include "gui/FileDialog.h"
+#include "gui/MessageBox.h"
 #include "logging/CsvExport.h"
 #include "logging/CsvImport.h"
-#include "logging/GraphForm.h"
-#include "logging/GraphPlot.h"
-#include "logging/LogSeries.h"
+#include "gui/GraphForm.h"
+#include "gui/GraphPlot.h"
+#include "gui/LogSeries.h"
 #include "logging/LogTableModel.h"
-#include "logging/LoggerForm.h"
+#include "gui/LoggerForm.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -2,10 +2,10 @@
 // pseudo-terminal (true).
 #include "QtPrinters.h"
 #include "SimFixture.h"
-#include "app/ControlForm.h"
-#include "app/MessageBox.h"
+#include "gui/ControlForm.h"
+#include "gui/MessageBox.h"
 #include "logging/LogTableModel.h"
-#include "logging/LoggerForm.h"
+#include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
 
 #include <QAction>

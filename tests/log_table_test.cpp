@@ -2,7 +2,7 @@
 #include "logging/LogRun.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
-#include "logging/LoggerForm.h"
+#include "gui/LoggerForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

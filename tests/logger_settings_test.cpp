@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "logging/LogInterval.h"
-#include "logging/LoggerSettingsForm.h"
+#include "gui/LoggerSettingsForm.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "QtPrinters.h"
 #include "SimFixture.h"
-#include "app/ControlForm.h"
-#include "app/PanelShape.h"
+#include "gui/ControlForm.h"
+#include "gui/PanelShape.h"
 #include "common/NumberText.h"
 #include "logging/LogTableModel.h"
-#include "logging/LoggerForm.h"
+#include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
 
 #include <QLabel>

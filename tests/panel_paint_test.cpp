@@ -1,8 +1,8 @@
 #include "PaintCounter.h"
-#include "app/ControlForm.h"
-#include "app/PanelImage.h"
-#include "app/PanelPicture.h"
-#include "app/PanelShape.h"
+#include "gui/ControlForm.h"
+#include "gui/PanelImage.h"
+#include "gui/PanelPicture.h"
+#include "gui/PanelShape.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "settings/SerialPortChoices.h"
-#include "settings/SettingsForm.h"
+#include "gui/SettingsForm.h"
 
 #include <QComboBox>
 #include <QDir>

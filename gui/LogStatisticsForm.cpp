@@ -1,0 +1,109 @@
+#include "gui/LogStatisticsForm.h"
+
+#include "common/NumberText.h"
+#include "logging/LogStatistics.h"
+#include "logging/LogStore.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+// Grid rows: headings, whole log caption, two lines, view caption, two lines.
+int gridRow(int line)
+{
+    return line < 2 ? line + 2 : line + 3;
+}
+} // namespace
+
+TLogStatisticsForm::TLogStatisticsForm(const LogStore &store)
+    : store_(store)
+    , grid_(new QGridLayout(this))
+    , viewCaption_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("LogStatisticsForm"));
+    setWindowTitle(QStringLiteral("Log statistics"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    grid_->setHorizontalSpacing(14);
+    for (int c = 0; c < StatisticsHeadings.size(); ++c) {
+        auto *heading = new QLabel(QStringLiteral("<b>%1</b>").arg(StatisticsHeadings[c]), this);
+        heading->setAlignment(c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        grid_->addWidget(heading, 0, c);
+    }
+    grid_->addWidget(new QLabel(QStringLiteral("<i>Whole log</i>"), this), 1, 0, 1, int(StatisticsHeadings.size()));
+    grid_->addWidget(viewCaption_, 4, 0, 1, int(StatisticsHeadings.size()));
+    for (int line = 0; line < LineCount; ++line) {
+        for (int c = 0; c < StatisticsHeadings.size(); ++c) {
+            auto *label = new QLabel(this);
+            label->setAlignment(c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setTextFormat(Qt::PlainText); // units come from the meter or a file
+            grid_->addWidget(label, gridRow(line), c);
+        }
+    }
+
+    timer_.setInterval(RefreshMs);
+    connect(&timer_, &QTimer::timeout, this, &TLogStatisticsForm::refreshIfChanged);
+    refresh();
+}
+
+void TLogStatisticsForm::setVisibleRange(double lower, double upper)
+{
+    range_ = std::pair(lower, upper);
+}
+
+QString TLogStatisticsForm::text(int line, int column) const
+{
+    const auto *label = qobject_cast<QLabel *>(grid_->itemAtPosition(gridRow(line), column)->widget());
+    return label->text();
+}
+
+QString TLogStatisticsForm::viewCaption() const
+{
+    return viewCaption_->text();
+}
+
+void TLogStatisticsForm::refreshIfChanged()
+{
+    if (store_.rowCount() != rows_ || store_.generation() != generation_ || range_ != shownRange_
+        || store_.header(LogStore::Data1Column) != units_[0] || store_.header(LogStore::Data2Column) != units_[1])
+        refresh();
+}
+
+void TLogStatisticsForm::refresh()
+{
+    rows_ = store_.rowCount();
+    generation_ = store_.generation();
+    shownRange_ = range_;
+    units_[0] = store_.header(LogStore::Data1Column);
+    units_[1] = store_.header(LogStore::Data2Column);
+
+    const int columns[2] = {LogStore::Data1Column, LogStore::Data2Column};
+    const QString names[2] = {QStringLiteral("Main"), QStringLiteral("2nd")};
+    QStringList lines[LineCount];
+    for (int i = 0; i < 2; ++i) {
+        lines[i] = statisticsLine(names[i], units_[i], store_.summary(columns[i]));
+        const LogSummary inView = range_ ? store_.rangeSummary(columns[i], range_->first, range_->second) : LogSummary{};
+        lines[2 + i] = statisticsLine(names[i], units_[i], inView);
+    }
+    viewCaption_->setText(range_ ? QStringLiteral("<i>Graph view: %1 s to %2 s</i>")
+                                       .arg(generalNumberText(range_->first), generalNumberText(range_->second))
+                                 : QStringLiteral("<i>Graph view: not shown yet</i>"));
+    for (int line = 0; line < LineCount; ++line)
+        for (int c = 0; c < lines[line].size(); ++c)
+            qobject_cast<QLabel *>(grid_->itemAtPosition(gridRow(line), c)->widget())->setText(lines[line][c]);
+}
+
+void TLogStatisticsForm::showEvent(QShowEvent *event)
+{
+    refresh();
+    timer_.start();
+    QWidget::showEvent(event);
+}
+
+void TLogStatisticsForm::hideEvent(QHideEvent *event)
+{
+    timer_.stop();
+    QWidget::hideEvent(event);
+}

@@ -1,0 +1,60 @@
+#include "gui/MessageBox.h"
+
+#include <QList>
+
+namespace {
+QList<QMessageBox::StandardButton> nextAnswers;
+QStringList asked;
+
+void ask(QMessageBox::Icon icon, const QString &caption, QWidget *parent, const QString &text,
+         QMessageBox::StandardButtons buttons, std::function<void(QMessageBox::StandardButton)> answered)
+{
+    asked << text;
+    if (!nextAnswers.isEmpty()) {
+        if (answered)
+            answered(nextAnswers.takeFirst());
+        else
+            nextAnswers.removeFirst();
+        return;
+    }
+    auto *box = new QMessageBox(icon, caption, text, buttons, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        if (answered)
+            answered(box->standardButton(box->clickedButton()));
+    });
+    box->open();
+}
+} // namespace
+
+namespace MessageBox {
+
+void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+             std::function<void(QMessageBox::StandardButton)> answered)
+{
+    ask(QMessageBox::Warning, QStringLiteral("Warning"), parent, text, buttons, std::move(answered));
+}
+
+void question(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+              std::function<void(QMessageBox::StandardButton)> answered)
+{
+    ask(QMessageBox::Question, QStringLiteral("Confirm"), parent, text, buttons, std::move(answered));
+}
+
+void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+           std::function<void(QMessageBox::StandardButton)> answered)
+{
+    ask(QMessageBox::Critical, QStringLiteral("Error"), parent, text, buttons, std::move(answered));
+}
+
+void setNextAnswer(QMessageBox::StandardButton answer)
+{
+    nextAnswers << answer;
+}
+
+QStringList takeAsked()
+{
+    return std::exchange(asked, {});
+}
+
+} // namespace MessageBox

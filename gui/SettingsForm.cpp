@@ -1,0 +1,107 @@
+#include "gui/SettingsForm.h"
+
+#include "settings/SerialPortChoices.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWindow>
+
+TSettingsForm::TSettingsForm()
+    : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
+      COMRadioButton(new QRadioButton(QStringLiteral("USB / RS232 on port: "), ConnectionSettingsGroup)),
+      NetworkRadioButton(new QRadioButton(QStringLiteral("Network on Host/IP:"), ConnectionSettingsGroup)),
+      COMEdit(new QComboBox(ConnectionSettingsGroup)), IPEdit(new QLineEdit(ConnectionSettingsGroup)),
+      OKButton(new QPushButton(QStringLiteral("OK"), this)), CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
+      kindGroup_(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(292, 121);
+
+    ConnectionSettingsGroup->setObjectName(QStringLiteral("ConnectionSettingsGroup"));
+    ConnectionSettingsGroup->setGeometry(6, 2, 280, 80);
+    COMRadioButton->setObjectName(QStringLiteral("COMRadioButton"));
+    COMRadioButton->setGeometry(8, 22, 152, 22);
+    NetworkRadioButton->setObjectName(QStringLiteral("NetworkRadioButton"));
+    NetworkRadioButton->setGeometry(8, 50, 152, 22);
+    kindGroup_->addButton(COMRadioButton);
+    kindGroup_->addButton(NetworkRadioButton);
+
+    COMEdit->setObjectName(QStringLiteral("COMEdit"));
+    COMEdit->setGeometry(162, 21, 112, 24);
+    COMEdit->setEditable(true);
+    COMEdit->setInsertPolicy(QComboBox::NoInsert);
+    // A typed name stays exactly as typed: no completion from the entries' descriptions.
+    COMEdit->setCompleter(nullptr);
+    const QString comHint = QStringLiteral("The number of the COM port to use ");
+    COMEdit->setToolTip(comHint);
+    COMEdit->setStatusTip(comHint);
+    IPEdit->setObjectName(QStringLiteral("IPEdit"));
+    IPEdit->setGeometry(162, 49, 112, 24);
+    IPEdit->setToolTip(QStringLiteral("The Hostname or IPv4 address of the device to connect to"));
+    IPEdit->setStatusTip(IPEdit->toolTip());
+
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(126, 88, 75, 26);
+    OKButton->setToolTip(QStringLiteral("Use the settings and close"));
+    OKButton->setDefault(true);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(208, 88, 75, 26);
+
+    connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
+    // An entry shows the port with its description; choosing it puts just the port's name in the edit.
+    connect(COMEdit, &QComboBox::activated, this, [this](int index) { COMEdit->setEditText(COMEdit->itemData(index).toString()); });
+    // A port's name under /dev/serial/by-id/ is longer than the edit: the tooltip shows it whole.
+    connect(COMEdit, &QComboBox::editTextChanged, this, [this, comHint](const QString &port) {
+        COMEdit->setToolTip(port.isEmpty() ? comHint : comHint + QLatin1Char('\n') + port);
+    });
+}
+
+void TSettingsForm::present(const ConnectionSettings &settings, QWidget &mainWindow)
+{
+    fill(settings);
+    create();
+    windowHandle()->setTransientParent(mainWindow.windowHandle());
+    // Down and to the right of the main window's corner, as the logger settings dialog.
+    move(mainWindow.pos() + QPoint(45, 45));
+    show();
+    raise();
+    activateWindow();
+}
+
+void TSettingsForm::fill(const ConnectionSettings &settings)
+{
+    presented_ = settings;
+    // Neither button stays selected for a kind that names no transport.
+    kindGroup_->setExclusive(false);
+    COMRadioButton->setChecked(settings.ConnectionKind == Serial);
+    NetworkRadioButton->setChecked(settings.ConnectionKind == Network);
+    kindGroup_->setExclusive(true);
+
+    COMEdit->clear();
+    for (const SerialPortChoice &choice : serialPortChoices(detectedSerialPorts(), stablePortLinks(StablePortFolder)))
+        COMEdit->addItem(choice.text, choice.port);
+    // The list is as wide as its longest entry; the edit keeps its place in the dialog.
+    COMEdit->view()->setMinimumWidth(qMax(0, COMEdit->view()->sizeHintForColumn(0)));
+    COMEdit->setEditText(settings.strCOMPort);
+    IPEdit->setText(settings.strTCPHost);
+}
+
+void TSettingsForm::OKButtonClick()
+{
+    ConnectionSettings chosen = presented_;
+    chosen.ConnectionKind = COMRadioButton->isChecked() ? Serial : Network;
+    chosen.strCOMPort = COMEdit->currentText();
+    chosen.strTCPHost = IPEdit->text();
+    emit settingsChosen(chosen);
+    hide();
+}
