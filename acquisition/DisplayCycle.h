@@ -23,17 +23,17 @@ struct ReplySink {
 
 // What one display tick asks of the window.
 struct TickResult {
-    bool active = false;                     // false: not connected, nothing to apply
-    int nextIntervalMs = 0;                  // the display timer's next interval
-    std::optional<QString> readRateText;     // both figures change every tenth tick
+    bool active = false;                 // false: not connected, nothing to apply
+    int nextIntervalMs = 0;              // the display timer's next interval
+    std::optional<QString> readRateText; // both figures change every tenth tick
     std::optional<QString> limitFactorText;
-    std::optional<QString> status;           // for the status line; "" clears it
+    std::optional<QString> status; // for the status line; "" clears it
     QStringList trace;
-    bool redrawBargraph = false;             // the window fell behind: draw the bar afresh
-    bool releaseUnitLocks = false;           // a command is under way or just answered
-    bool beep = false;                       // a command was refused while logging
-    std::optional<CommandAnswer> answer;     // "LOG?" is answered "--" when the meter's log is empty
-    TakenReplies replies;                    // for the panel: parse, show, draw
+    bool redrawBargraph = false;         // the window fell behind: draw the bar afresh
+    bool releaseUnitLocks = false;       // a command is under way or just answered
+    bool beep = false;                   // a command was refused while logging
+    std::optional<CommandAnswer> answer; // "LOG?" is answered "--" when the meter's log is empty
+    TakenReplies replies;                // for the panel: parse, show, draw
 
     // The tick brought a new main reply: the panel shows it (unless held) and a logging run may
     // record it, at most once per tick.

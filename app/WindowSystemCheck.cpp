@@ -40,7 +40,7 @@ QString windowSystemFailureText(const QString &qtMessage)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return QStringLiteral("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set). "
                               "Start it in a desktop session; ")
-               + withoutDisplayHint;
+            + withoutDisplayHint;
 #endif
     QStringList reasons;
     for (const HeldMessage &message : held) {
@@ -50,7 +50,7 @@ QString windowSystemFailureText(const QString &qtMessage)
                 return QStringLiteral("cannot reach the %1 \"%2\" named by %3. Start it in a desktop session, or set %3 "
                                       "to a display that is running; ")
                            .arg(QLatin1String(display.kind), named, QLatin1String(display.variable))
-                       + withoutDisplayHint;
+                    + withoutDisplayHint;
         }
         reasons << message.text.simplified();
     }

@@ -50,7 +50,8 @@ SimProcess::SimProcess(const QStringList &arguments)
     process_.start(builtProgram(QStringLiteral("k472-sim")), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     if (!process_.waitForReadyRead(5000))
         return;
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(TCP 127\.0\.0\.1:(\d+))")).match(QString::fromLatin1(process_.readLine()));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(TCP 127\.0\.0\.1:(\d+))")).match(QString::fromLatin1(process_.readLine()));
     port_ = quint16(m.captured(1).toUInt());
 }
 

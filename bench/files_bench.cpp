@@ -272,7 +272,14 @@ BENCHMARK(BM_FilesExportAgainstPandas)->Iterations(1)->UseManualTime()->Unit(ben
 BENCHMARK(BM_FilesImportAgainstPandas)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 BENCHMARK(BM_FilesParseMeterLog)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 // Pairs: the idle baseline, then the import or download.
-BENCHMARK(BM_FilesImportStall)->Arg(0)->Arg(1)->ArgName("importing")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(threeRuns);
+BENCHMARK(BM_FilesImportStall)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("importing")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(threeRuns);
 BENCHMARK(BM_FilesDownloadStall)
     ->Arg(0)
     ->Arg(1)

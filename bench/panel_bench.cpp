@@ -23,8 +23,9 @@ void BM_DisplayTick(benchmark::State &state)
 {
     const bool shown = state.range(0);
     QTemporaryDir dir;
-    std::unique_ptr<TControlForm> form = shown ? shownForm(dir)
-                                               : std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    std::unique_ptr<TControlForm> form = shown
+        ? shownForm(dir)
+        : std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
     if (!form) {
         state.SkipWithError("the window did not show");
         return;

@@ -145,6 +145,13 @@ void BM_ProgramCpuPolling(benchmark::State &state)
 {
     measureProgram(state, true, int(state.range(0)));
 }
-BENCHMARK(BM_ProgramCpuPolling)->ArgName("sim_latency_ms")->Arg(20)->Arg(0)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramCpuPolling)
+    ->ArgName("sim_latency_ms")
+    ->Arg(20)
+    ->Arg(0)
+    ->Apply(threeRuns)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -14,8 +14,8 @@ enum DisplaySlot : int {
 };
 
 inline constexpr int DisplaySlotCount = 7;
-inline constexpr double NoMinimum = 1e50;   // the absence of a minimum
-inline constexpr double NoMaximum = -1e50;  // the absence of a maximum
+inline constexpr double NoMinimum = 1e50;  // the absence of a minimum
+inline constexpr double NoMaximum = -1e50; // the absence of a maximum
 
 // The per-slot tables of the reading display, the running extremes and the bargraph memory.
 struct DisplaySlots {

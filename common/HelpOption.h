@@ -8,8 +8,7 @@
 // (and with it the toolkit's options) exists. The caller shows the help when the option is set.
 inline QCommandLineOption addHelpOption(QCommandLineParser &parser)
 {
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options."));
     parser.addOption(help);
     return help;
 }

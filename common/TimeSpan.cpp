@@ -7,7 +7,7 @@ QString twoDigits(qint64 n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
-}
+} // namespace
 
 QString TimeSpanText(qint64 m)
 {

@@ -7,15 +7,20 @@ namespace {
 struct KeyRow {
     CommandKey key;
     const char *normal;
-    const char *second;  // with the second display selected; nullptr: as normal
+    const char *second; // with the second display selected; nullptr: as normal
 };
 
 const KeyRow keyRows[] = {
-    {CommandKey::Vdc, "VDC", "VDC2"},         {CommandKey::Vac, "VAC", "VAC2"},
-    {CommandKey::VacVdc, "VACDC", nullptr},   {CommandKey::Idc, "IDC", "IDC2"},
-    {CommandKey::Iac, "IAC", "IAC2"},         {CommandKey::IacIdc, "IACDC", nullptr},
-    {CommandKey::Ohms, "OHMS", nullptr},      {CommandKey::Hz, "FREQ", "FREQ2"},
-    {CommandKey::Cap, "CAP", nullptr},        {CommandKey::RangeUp, "RANGEUP", nullptr},
+    {CommandKey::Vdc, "VDC", "VDC2"},
+    {CommandKey::Vac, "VAC", "VAC2"},
+    {CommandKey::VacVdc, "VACDC", nullptr},
+    {CommandKey::Idc, "IDC", "IDC2"},
+    {CommandKey::Iac, "IAC", "IAC2"},
+    {CommandKey::IacIdc, "IACDC", nullptr},
+    {CommandKey::Ohms, "OHMS", nullptr},
+    {CommandKey::Hz, "FREQ", "FREQ2"},
+    {CommandKey::Cap, "CAP", nullptr},
+    {CommandKey::RangeUp, "RANGEUP", nullptr},
     {CommandKey::RangeDown, "RANGEDOWN", nullptr},
 };
 

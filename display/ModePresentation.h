@@ -15,7 +15,7 @@ struct ModeView {
     QString rangeText;
     bool autoranging = false;
     std::array<bool, FunctionLedCount> lit{};
-    bool showRange = false;     // false: range readout and auto/fixed label are empty
+    bool showRange = false; // false: range readout and auto/fixed label are empty
     QString autoManText;
 };
 

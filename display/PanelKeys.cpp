@@ -10,8 +10,14 @@ struct KeyRule {
     bool (*enabled)(const PanelState &);
 };
 
-bool acDcMain(const PanelState &s) { return s.mainFunction == FunctionVAcDc || s.mainFunction == FunctionIAcDc; }
-bool measuring(const PanelState &s) { return s.connected && !s.loggingRunning; }
+bool acDcMain(const PanelState &s)
+{
+    return s.mainFunction == FunctionVAcDc || s.mainFunction == FunctionIAcDc;
+}
+bool measuring(const PanelState &s)
+{
+    return s.connected && !s.loggingRunning;
+}
 
 const KeyRule keyRules[] = {
     {KeyVdc, FillRule::Grey, [](const PanelState &s) { return measuring(s) && !s.shiftActive && (!s.secondaryMode || !acDcMain(s)); }},
@@ -22,9 +28,9 @@ const KeyRule keyRules[] = {
     {KeyRangeAuto, FillRule::None, [](const PanelState &s) { return measuring(s) && !s.secondaryMode; }},
     {KeyRangeDown, FillRule::None, [](const PanelState &s) { return measuring(s) && !s.secondaryMode; }},
     {KeyFunction2, FillRule::Function2, [](const PanelState &s) { return measuring(s); }},
-    {KeyHz, FillRule::Grey, [](const PanelState &s) {
-         return measuring(s) && !s.shiftActive
-             && (!s.secondaryMode || s.mainFunction == FunctionVac || s.mainFunction == FunctionIac);
+    {KeyHz, FillRule::Grey,
+     [](const PanelState &s) {
+         return measuring(s) && !s.shiftActive && (!s.secondaryMode || s.mainFunction == FunctionVac || s.mainFunction == FunctionIac);
      }},
     {KeyHold, FillRule::Grey, [](const PanelState &s) { return s.connected && !s.shiftActive; }},
     {KeyIdc, FillRule::Grey, [](const PanelState &s) { return measuring(s) && !s.shiftActive && (!s.secondaryMode || !acDcMain(s)); }},

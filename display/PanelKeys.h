@@ -59,7 +59,7 @@ inline constexpr quint32 HoldOff = 0xFF441100;
 inline constexpr quint32 ShiftOn = 0x660000FF;
 inline constexpr quint32 ShiftOff = 0x44222222;
 inline constexpr quint32 Function2Off = 0x0000FF00;
-}
+} // namespace PanelColors
 
 // What the panel shows after a refresh; keys without a fill of their own have none.
 struct PanelKeysView {

@@ -13,8 +13,7 @@ struct StatusWord {
 };
 
 const StatusWord statusWords[] = {
-    {"", "--"},         {"OVLOAD", "OVER"},     {"-OVLOAD", "-OVER"}, {"OVFLOW", "OVERFL"},
-    {"-OVFLOW", "-OVERFL"}, {"RANGE", "--"},    {"OPEN", "OPEN"},
+    {"", "--"}, {"OVLOAD", "OVER"}, {"-OVLOAD", "-OVER"}, {"OVFLOW", "OVERFL"}, {"-OVFLOW", "-OVERFL"}, {"RANGE", "--"}, {"OPEN", "OPEN"},
 };
 
 struct Prefix {

@@ -8,8 +8,7 @@ namespace {
 constexpr int BoxTextPadding = 4;
 }
 
-CheckLegendItem::CheckLegendItem(QCPLegend *parent, QCPAbstractPlottable *plottable)
-    : QCPPlottableLegendItem(parent, plottable)
+CheckLegendItem::CheckLegendItem(QCPLegend *parent, QCPAbstractPlottable *plottable) : QCPPlottableLegendItem(parent, plottable)
 {
     setTextColor(plottable->pen().color());
 }

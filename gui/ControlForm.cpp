@@ -50,8 +50,8 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     TraceEnabled = options.trace;
     setObjectName(QStringLiteral("ControlForm"));
     setWindowTitle(QStringLiteral("K472-PC Link"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     buildPanel();
     buildMenus();
     connectKeys();
@@ -99,9 +99,8 @@ void TControlForm::FormCreate()
     // A settings file that could not be used stays on the status line; the connect prompt
     // remains the power key's hint.
     if (!settingsLoad_.problems.isEmpty())
-        StatusMessage(settingsLoad_.fromBackup
-                          ? QStringLiteral("Loaded settings from the backup - the settings file could not be read")
-                          : QStringLiteral("Failed to reload settings from last time"));
+        StatusMessage(settingsLoad_.fromBackup ? QStringLiteral("Loaded settings from the backup - the settings file could not be read")
+                                               : QStringLiteral("Failed to reload settings from last time"));
 }
 
 void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, TGraphForm *graph, TLoggerSettingsForm *loggerSettings)
@@ -282,7 +281,11 @@ bool TControlForm::LoadSettings(const QString &path)
 
 QString TControlForm::SaveSettings()
 {
-    SettingsValues values{strIDN, Connection, iLogInterval, x(), y(),
+    SettingsValues values{strIDN,
+                          Connection,
+                          iLogInterval,
+                          x(),
+                          y(),
                           LoggerForm ? windowPlace(LoggerForm) : loggerPlace(),
                           GraphForm ? windowPlace(GraphForm) : graphPlace()};
     const QString error = saveSettings(settingsPath_, values, QDateTime::currentDateTime());
@@ -318,7 +321,8 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
     const auto askUnsaved = [this, mayClose] {
         if (Logging.Log.LogCount() > 0 && !Logging.Log.LogSaved)
             MessageBox::warning(this,
-                                QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data that has been collected. Are you sure you want to exit?"),
+                                QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data "
+                                               "that has been collected. Are you sure you want to exit?"),
                                 QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
                                     if (b == QMessageBox::Ok)
                                         mayClose();
@@ -328,7 +332,8 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
     };
     if (LoggingRunning)
         MessageBox::warning(this,
-                            QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been collected. Are you sure you want to exit?"),
+                            QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
+                                           "collected. Are you sure you want to exit?"),
                             QMessageBox::Ok | QMessageBox::Cancel, [askUnsaved](QMessageBox::StandardButton b) {
                                 if (b == QMessageBox::Ok)
                                     askUnsaved();
@@ -401,13 +406,15 @@ void TControlForm::LoggingSaveGraphMenuClick()
         return;
     FileDialog::getSaveFileName(this, QStringLiteral("Save graph as image"), QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"),
                                 [this](const QString &fileName) {
-        const QString error = GraphForm->saveImage(fileName);
-        if (error.isEmpty())
-            StatusMessage(QStringLiteral("Graph saved as ") + QDir::toNativeSeparators(fileName));
-        else
-            MessageBox::error(this, QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + error,
-                              QMessageBox::Ok, {});
-    });
+                                    const QString error = GraphForm->saveImage(fileName);
+                                    if (error.isEmpty())
+                                        StatusMessage(QStringLiteral("Graph saved as ") + QDir::toNativeSeparators(fileName));
+                                    else
+                                        MessageBox::error(this,
+                                                          QStringLiteral("COULDN'T SAVE THE GRAPH\n\n") + QDir::toNativeSeparators(fileName)
+                                                              + QStringLiteral(": ") + error,
+                                                          QMessageBox::Ok, {});
+                                });
 }
 
 void TControlForm::PowerButtonClick()
@@ -422,12 +429,13 @@ void TControlForm::PowerButtonClick()
         Disconnect();
         return;
     }
-    MessageBox::warning(this,
-                        QStringLiteral("LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"),
-                        QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
-                            if (b == QMessageBox::Ok && ConnectionState == Connected)
-                                Disconnect();
-                        });
+    MessageBox::warning(
+        this,
+        QStringLiteral("LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"),
+        QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
+            if (b == QMessageBox::Ok && ConnectionState == Connected)
+                Disconnect();
+        });
 }
 
 void TControlForm::ConnectMenuClick()

@@ -45,9 +45,9 @@ class TLogStatisticsForm;
 class UpdateThread;
 
 struct ControlFormOptions {
-    QString settingsPath;   // the settings file read at start and written at close
-    bool trace = false;     // show the debug trace
-    QSize screenSize;       // the screen restored windows are kept on
+    QString settingsPath; // the settings file read at start and written at close
+    bool trace = false;   // show the debug trace
+    QSize screenSize;     // the screen restored windows are kept on
 };
 
 // The main window: the meter's front panel and the owner of the program's state.
@@ -139,29 +139,26 @@ public:
     StatusLabel *Status = nullptr;
     QLabel *ConnectionStatus = nullptr;
     QLabel *CurrentReading = nullptr, *UnitsLabel = nullptr, *SubReadingLabel = nullptr, *SubReadingUnitsLabel = nullptr;
-    QLabel *RangeLabel = nullptr, *RangeRdg = nullptr, *AutoManLabel = nullptr, *ReadRateLabel = nullptr,
-           *LimitFactorLabel = nullptr, *MinRdg = nullptr, *MaxRdg = nullptr, *BarMaxLabel = nullptr,
-           *BarMinLabel = nullptr, *ReceiveLabel = nullptr, *SendLabel = nullptr, *ConnectLabel = nullptr;
+    QLabel *RangeLabel = nullptr, *RangeRdg = nullptr, *AutoManLabel = nullptr, *ReadRateLabel = nullptr, *LimitFactorLabel = nullptr,
+           *MinRdg = nullptr, *MaxRdg = nullptr, *BarMaxLabel = nullptr, *BarMinLabel = nullptr, *ReceiveLabel = nullptr,
+           *SendLabel = nullptr, *ConnectLabel = nullptr;
     PanelShape *ScreenBackground = nullptr, *BargraphBackground = nullptr, *Bargraph = nullptr, *ZeroLine = nullptr,
-               *BargraphMarkerMin = nullptr, *BargraphMarkerMax = nullptr, *GraticuleLeftEnd = nullptr,
-               *GraticuleRightEnd = nullptr, *RxLED = nullptr, *TxLED = nullptr, *PowerButton = nullptr;
+               *BargraphMarkerMin = nullptr, *BargraphMarkerMax = nullptr, *GraticuleLeftEnd = nullptr, *GraticuleRightEnd = nullptr,
+               *RxLED = nullptr, *TxLED = nullptr, *PowerButton = nullptr;
     QProgressBar *ProgBar = nullptr;
-    PanelShape *VdcButton = nullptr, *VacButton = nullptr, *OhmsButton = nullptr, *HzButton = nullptr,
-               *HoldButton = nullptr, *IdcButton = nullptr, *IacButton = nullptr, *ContinuityButton = nullptr,
-               *CapButton = nullptr, *DegButton = nullptr, *VacVdc = nullptr, *IacIdc = nullptr,
-               *Function2Button = nullptr, *RangeUpButton = nullptr, *RangeAutoButton = nullptr,
-               *RangeDownButton = nullptr, *ShowListButton = nullptr, *ShowGraphButton = nullptr,
-               *ManLogButton = nullptr, *RunStopButton = nullptr, *ShiftButton = nullptr, *NullButton = nullptr;
-    PanelShape *Vdc_LED = nullptr, *Vac_LED = nullptr, *Ohms_LED = nullptr, *Hz_LED = nullptr, *Hold_LED = nullptr,
-               *Idc_LED = nullptr, *Iac_LED = nullptr, *Continuity_LED = nullptr, *Cap_LED = nullptr,
-               *Deg_LED = nullptr;
+    PanelShape *VdcButton = nullptr, *VacButton = nullptr, *OhmsButton = nullptr, *HzButton = nullptr, *HoldButton = nullptr,
+               *IdcButton = nullptr, *IacButton = nullptr, *ContinuityButton = nullptr, *CapButton = nullptr, *DegButton = nullptr,
+               *VacVdc = nullptr, *IacIdc = nullptr, *Function2Button = nullptr, *RangeUpButton = nullptr, *RangeAutoButton = nullptr,
+               *RangeDownButton = nullptr, *ShowListButton = nullptr, *ShowGraphButton = nullptr, *ManLogButton = nullptr,
+               *RunStopButton = nullptr, *ShiftButton = nullptr, *NullButton = nullptr;
+    PanelShape *Vdc_LED = nullptr, *Vac_LED = nullptr, *Ohms_LED = nullptr, *Hz_LED = nullptr, *Hold_LED = nullptr, *Idc_LED = nullptr,
+               *Iac_LED = nullptr, *Continuity_LED = nullptr, *Cap_LED = nullptr, *Deg_LED = nullptr;
     PanelShape *VacVdcLine1 = nullptr, *VacVdcLine2 = nullptr, *IacIdcLine1 = nullptr, *IacIdcLine2 = nullptr;
 
     QMenu *FileMenu = nullptr, *ConnectionMenu = nullptr, *LoggingMenu = nullptr;
-    QAction *ExportAllMenu = nullptr, *ExportSelMenu = nullptr, *ImportMenu = nullptr, *DownloadLogMenu = nullptr,
-            *ExitMenu = nullptr, *SettingsMenu = nullptr, *ConnectMenu = nullptr, *DisconnectMenu = nullptr,
-            *LoggingSettingsMenu = nullptr, *LoggingShowLogMenu = nullptr, *LoggingShowGraphMenu = nullptr,
-            *LoggingSaveGraphMenu = nullptr;
+    QAction *ExportAllMenu = nullptr, *ExportSelMenu = nullptr, *ImportMenu = nullptr, *DownloadLogMenu = nullptr, *ExitMenu = nullptr,
+            *SettingsMenu = nullptr, *ConnectMenu = nullptr, *DisconnectMenu = nullptr, *LoggingSettingsMenu = nullptr,
+            *LoggingShowLogMenu = nullptr, *LoggingShowGraphMenu = nullptr, *LoggingSaveGraphMenu = nullptr;
 
     TSettingsForm *SettingsForm = nullptr;
     TLoggerForm *LoggerForm = nullptr;

@@ -159,13 +159,14 @@ void TControlForm::ImportMenuClick()
                                     [this](const QString &path) { importChosen(path); });
     };
     if (Logging.Log.LogCount() > 0 && !Logging.Log.LogSaved)
-        MessageBox::warning(this,
-                            QStringLiteral("UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is log data that hasn't been saved. If you import a file, "
-                                           "it will get overwritten. Are you sure you want to import a file?"),
-                            QMessageBox::Ok | QMessageBox::Cancel, [choose](QMessageBox::StandardButton b) {
-                                if (b == QMessageBox::Ok)
-                                    choose();
-                            });
+        MessageBox::warning(
+            this,
+            QStringLiteral("UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is log data that hasn't been saved. If you import a file, "
+                           "it will get overwritten. Are you sure you want to import a file?"),
+            QMessageBox::Ok | QMessageBox::Cancel, [choose](QMessageBox::StandardButton b) {
+                if (b == QMessageBox::Ok)
+                    choose();
+            });
     else
         choose();
 }
@@ -212,14 +213,15 @@ void TControlForm::DownloadActionExecute()
     if (ConnectionState != Connected || LoggingRunning || logBusy())
         return;
     if (Logging.Log.LogCount() > 0 && !Logging.Log.LogSaved)
-        MessageBox::warning(this,
-                            QStringLiteral("EXISTING UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is already log data on the computer that hasn't been "
-                                           "saved. If you download from the hardware, it will get overwritten. Are you sure you want to "
-                                           "download the log file?"),
-                            QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
-                                if (b == QMessageBox::Ok)
-                                    startDownload();
-                            });
+        MessageBox::warning(
+            this,
+            QStringLiteral("EXISTING UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is already log data on the computer that hasn't been "
+                           "saved. If you download from the hardware, it will get overwritten. Are you sure you want to "
+                           "download the log file?"),
+            QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
+                if (b == QMessageBox::Ok)
+                    startDownload();
+            });
     else
         startDownload();
 }

@@ -8,13 +8,20 @@
 void TControlForm::connectKeys()
 {
     const std::pair<PanelShape *, CommandKey> commandKeys[] = {
-        {VdcButton, CommandKey::Vdc},           {VacButton, CommandKey::Vac},
-        {VacVdc, CommandKey::VacVdc},           {IdcButton, CommandKey::Idc},
-        {IacButton, CommandKey::Iac},           {IacIdc, CommandKey::IacIdc},
-        {OhmsButton, CommandKey::Ohms},         {ContinuityButton, CommandKey::Continuity},
-        {HzButton, CommandKey::Hz},             {CapButton, CommandKey::Cap},
-        {DegButton, CommandKey::Deg},           {NullButton, CommandKey::Null},
-        {RangeUpButton, CommandKey::RangeUp},   {RangeAutoButton, CommandKey::RangeAuto},
+        {VdcButton, CommandKey::Vdc},
+        {VacButton, CommandKey::Vac},
+        {VacVdc, CommandKey::VacVdc},
+        {IdcButton, CommandKey::Idc},
+        {IacButton, CommandKey::Iac},
+        {IacIdc, CommandKey::IacIdc},
+        {OhmsButton, CommandKey::Ohms},
+        {ContinuityButton, CommandKey::Continuity},
+        {HzButton, CommandKey::Hz},
+        {CapButton, CommandKey::Cap},
+        {DegButton, CommandKey::Deg},
+        {NullButton, CommandKey::Null},
+        {RangeUpButton, CommandKey::RangeUp},
+        {RangeAutoButton, CommandKey::RangeAuto},
         {RangeDownButton, CommandKey::RangeDown},
     };
     for (const auto &[shape, key] : commandKeys)

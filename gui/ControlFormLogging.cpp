@@ -133,8 +133,8 @@ void TControlForm::ManLogButtonClick()
 
 void TControlForm::runLoggingStep(bool mainReplyTaken)
 {
-    const LoggingTickResult result =
-        loggingTick(Logging, {mainReplyTaken, ConnectionState == Connected, &Display.table, iLogInterval, Status->text()});
+    const LoggingTickResult result = loggingTick(
+        Logging, {mainReplyTaken, ConnectionState == Connected, &Display.table, iLogInterval, Status->text()});
     if (result.statusText)
         StatusMessage(*result.statusText);
     if (result.appended) {

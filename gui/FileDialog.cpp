@@ -36,8 +36,7 @@ QFileDialog *dialogFor(QWidget *parent, const QString &caption, const QString &f
 
 namespace FileDialog {
 
-void getSaveFileName(QWidget *parent, const QString &caption, const QString &filters,
-                     std::function<void(const QString &fileName)> chosen)
+void getSaveFileName(QWidget *parent, const QString &caption, const QString &filters, std::function<void(const QString &fileName)> chosen)
 {
     QFileDialog *dialog = dialogFor(parent, caption, filters, chosen);
     if (!dialog)
@@ -49,8 +48,7 @@ void getSaveFileName(QWidget *parent, const QString &caption, const QString &fil
     dialog->open();
 }
 
-void getOpenFileName(QWidget *parent, const QString &caption, const QString &filters,
-                     std::function<void(const QString &fileName)> chosen)
+void getOpenFileName(QWidget *parent, const QString &caption, const QString &filters, std::function<void(const QString &fileName)> chosen)
 {
     QFileDialog *dialog = dialogFor(parent, caption, filters, chosen);
     if (!dialog)

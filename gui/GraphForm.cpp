@@ -27,12 +27,18 @@ constexpr double ValueMargin = 0.05;
 // Rows are read from the store in slices of this many, so a rebuild never holds a second copy of the log.
 constexpr qsizetype RowsPerSlice = 65536;
 
-QCPRange toRange(AxisSpan span) { return {span.lower, span.upper}; }
+QCPRange toRange(AxisSpan span)
+{
+    return {span.lower, span.upper};
+}
 
 // Each axis of a graph without points.
 const QCPRange EmptyRange(0, 5);
 
-AxisSpan toSpan(const QCPRange &range) { return {range.lower, range.upper}; }
+AxisSpan toSpan(const QCPRange &range)
+{
+    return {range.lower, range.upper};
+}
 
 std::optional<AxisSpan> unite(std::optional<AxisSpan> a, const std::optional<QCPRange> &b)
 {
@@ -185,8 +191,7 @@ void TGraphForm::appendFromStore(const LogStore &store)
         if (series[i]->pointCount() == countBefore[i] || !series[i]->visible())
             continue;
         const QCPRange now = *series[i]->keySpan();
-        gained[i] = before[i] ? AxisSpan{std::min(before[i]->upper, series[i]->keyAt(countBefore[i])), now.upper}
-                              : toSpan(now);
+        gained[i] = before[i] ? AxisSpan{std::min(before[i]->upper, series[i]->keyAt(countBefore[i])), now.upper} : toSpan(now);
     }
     bool changed = fitAutomaticAxes();
     const AxisSpan view = toSpan(Graph->xAxis->range());

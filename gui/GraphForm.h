@@ -75,7 +75,7 @@ private:
     void setAutomatic(const QCPAxis *axis, bool automatic);
     void requestReplot();
 
-    std::array<QCPAxis *, 3> axes_{};     // time, left, right
+    std::array<QCPAxis *, 3> axes_{}; // time, left, right
     std::array<bool, 3> automatic_{true, true, true};
     qsizetype rowsSeen_ = 0;
     quint64 generationSeen_ = 0;

@@ -40,8 +40,7 @@ bool inTimeOrder(const QVector<QCPGraphData> &points)
 
 } // namespace
 
-LogSeries::LogSeries(QCPAxis *keyAxis, QCPAxis *valueAxis, int labelDecimals)
-    : QCPGraph(keyAxis, valueAxis), labelDecimals_(labelDecimals)
+LogSeries::LogSeries(QCPAxis *keyAxis, QCPAxis *valueAxis, int labelDecimals) : QCPGraph(keyAxis, valueAxis), labelDecimals_(labelDecimals)
 {
     setAdaptiveSampling(true);
 }

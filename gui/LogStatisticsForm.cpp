@@ -15,10 +15,7 @@ int gridRow(int line)
 }
 } // namespace
 
-TLogStatisticsForm::TLogStatisticsForm(const LogStore &store)
-    : store_(store)
-    , grid_(new QGridLayout(this))
-    , viewCaption_(new QLabel(this))
+TLogStatisticsForm::TLogStatisticsForm(const LogStore &store) : store_(store), grid_(new QGridLayout(this)), viewCaption_(new QLabel(this))
 {
     setObjectName(QStringLiteral("LogStatisticsForm"));
     setWindowTitle(QStringLiteral("Log statistics"));
@@ -87,9 +84,9 @@ void TLogStatisticsForm::refresh()
         const LogSummary inView = range_ ? store_.rangeSummary(columns[i], range_->first, range_->second) : LogSummary{};
         lines[2 + i] = statisticsLine(names[i], units_[i], inView);
     }
-    viewCaption_->setText(range_ ? QStringLiteral("<i>Graph view: %1 s to %2 s</i>")
-                                       .arg(generalNumberText(range_->first), generalNumberText(range_->second))
-                                 : QStringLiteral("<i>Graph view: not shown yet</i>"));
+    viewCaption_->setText(
+        range_ ? QStringLiteral("<i>Graph view: %1 s to %2 s</i>").arg(generalNumberText(range_->first), generalNumberText(range_->second))
+               : QStringLiteral("<i>Graph view: not shown yet</i>"));
     for (int line = 0; line < LineCount; ++line)
         for (int c = 0; c < lines[line].size(); ++c)
             qobject_cast<QLabel *>(grid_->itemAtPosition(gridRow(line), c)->widget())->setText(lines[line][c]);

@@ -8,8 +8,10 @@
 
 TLoggerSettingsForm::TLoggerSettingsForm()
     : LoggerIntervalLabel(new QLabel(QStringLiteral("Logger interval:"), this)),
-      LoggerIntervalEdit(new QLineEdit(this)), LoggerIntervalUnitLabel(new QLabel(QStringLiteral("seconds"), this)),
-      OKButton(new QPushButton(QStringLiteral("OK"), this)), CancelButton(new QPushButton(QStringLiteral("Cancel"), this))
+      LoggerIntervalEdit(new QLineEdit(this)),
+      LoggerIntervalUnitLabel(new QLabel(QStringLiteral("seconds"), this)),
+      OKButton(new QPushButton(QStringLiteral("OK"), this)),
+      CancelButton(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QStringLiteral("LoggerSettingsForm"));
     setWindowTitle(QStringLiteral("Logger Settings"));

@@ -6,8 +6,8 @@ namespace {
 QList<QMessageBox::StandardButton> nextAnswers;
 QStringList asked;
 
-void ask(QMessageBox::Icon icon, const QString &caption, QWidget *parent, const QString &text,
-         QMessageBox::StandardButtons buttons, std::function<void(QMessageBox::StandardButton)> answered)
+void ask(QMessageBox::Icon icon, const QString &caption, QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+         std::function<void(QMessageBox::StandardButton)> answered)
 {
     asked << text;
     if (!nextAnswers.isEmpty()) {

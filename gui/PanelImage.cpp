@@ -2,8 +2,7 @@
 
 #include <QPainter>
 
-PanelImage::PanelImage(const QString &resource, const QRect &bounds, QWidget *parent)
-    : QWidget(parent), picture_(resource)
+PanelImage::PanelImage(const QString &resource, const QRect &bounds, QWidget *parent) : QWidget(parent), picture_(resource)
 {
     setObjectName(QStringLiteral("PanelImage"));
     setGeometry(bounds);

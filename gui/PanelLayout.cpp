@@ -46,22 +46,102 @@ struct LabelSpec {
 };
 
 const LabelSpec labelSpecs[] = {
-    {&TControlForm::CurrentReading, "CurrentReading", {180, 84, 253, 65}, &Narrow, 70, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "-0.0000", nullptr},
-    {&TControlForm::UnitsLabel, "UnitsLabel", {440, 94, 89, 57}, &Sans, 25, DarkSlateGrey, Qt::AlignLeft | Qt::AlignBottom, "UNITS", nullptr},
-    {&TControlForm::SubReadingLabel, "SubReadingLabel", {216, 144, 217, 53}, &Narrow, 45, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "-0.0000", nullptr},
-    {&TControlForm::SubReadingUnitsLabel, "SubReadingUnitsLabel", {440, 168, 89, 25}, &Sans, 20, DarkSlateGrey, Qt::AlignLeft | Qt::AlignVCenter, "UNITS", nullptr},
+    {&TControlForm::CurrentReading,
+     "CurrentReading",
+     {180, 84, 253, 65},
+     &Narrow,
+     70,
+     DarkSlateGrey,
+     Qt::AlignRight | Qt::AlignVCenter,
+     "-0.0000",
+     nullptr},
+    {&TControlForm::UnitsLabel,
+     "UnitsLabel",
+     {440, 94, 89, 57},
+     &Sans,
+     25,
+     DarkSlateGrey,
+     Qt::AlignLeft | Qt::AlignBottom,
+     "UNITS",
+     nullptr},
+    {&TControlForm::SubReadingLabel,
+     "SubReadingLabel",
+     {216, 144, 217, 53},
+     &Narrow,
+     45,
+     DarkSlateGrey,
+     Qt::AlignRight | Qt::AlignVCenter,
+     "-0.0000",
+     nullptr},
+    {&TControlForm::SubReadingUnitsLabel,
+     "SubReadingUnitsLabel",
+     {440, 168, 89, 25},
+     &Sans,
+     20,
+     DarkSlateGrey,
+     Qt::AlignLeft | Qt::AlignVCenter,
+     "UNITS",
+     nullptr},
     {&TControlForm::RangeLabel, "RangeLabel", {132, 120, 57, 17}, &Sans, 11, Black, Qt::AlignLeft | Qt::AlignVCenter, "RANGE:", nullptr},
     {&TControlForm::RangeRdg, "RangeRdg", {132, 132, 57, 17}, &Sans, 11, Black, Qt::AlignLeft | Qt::AlignVCenter, "Range Rdg", nullptr},
-    {&TControlForm::AutoManLabel, "AutoManLabel", {132, 144, 57, 17}, &Sans, 12, Black, Qt::AlignLeft | Qt::AlignVCenter, "Auto/Manual", "Whether the range is automatically or manually selected"},
+    {&TControlForm::AutoManLabel,
+     "AutoManLabel",
+     {132, 144, 57, 17},
+     &Sans,
+     12,
+     Black,
+     Qt::AlignLeft | Qt::AlignVCenter,
+     "Auto/Manual",
+     "Whether the range is automatically or manually selected"},
     {&TControlForm::ReadRateLabel, "ReadRateLabel", {132, 180, 29, 17}, &Sans, 9, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::LimitFactorLabel, "LimitFactorLabel", {164, 180, 37, 17}, &Sans, 9, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::MinRdg, "MinRdg", {136, 72, 85, 17}, &Sans, 12, MinGreen, Qt::AlignLeft | Qt::AlignVCenter, "--", "Minimum value - double click to reset"},
-    {&TControlForm::MaxRdg, "MaxRdg", {424, 72, 97, 17}, &Sans, 12, MaxRed, Qt::AlignRight | Qt::AlignVCenter, "--", "Maximum value - double click to reset"},
+    {&TControlForm::LimitFactorLabel,
+     "LimitFactorLabel",
+     {164, 180, 37, 17},
+     &Sans,
+     9,
+     Black,
+     Qt::AlignLeft | Qt::AlignVCenter,
+     "--",
+     nullptr},
+    {&TControlForm::MinRdg,
+     "MinRdg",
+     {136, 72, 85, 17},
+     &Sans,
+     12,
+     MinGreen,
+     Qt::AlignLeft | Qt::AlignVCenter,
+     "--",
+     "Minimum value - double click to reset"},
+    {&TControlForm::MaxRdg,
+     "MaxRdg",
+     {424, 72, 97, 17},
+     &Sans,
+     12,
+     MaxRed,
+     Qt::AlignRight | Qt::AlignVCenter,
+     "--",
+     "Maximum value - double click to reset"},
     {&TControlForm::BarMaxLabel, "BarMaxLabel", {436, 88, 93, 17}, &Sans, 12, Black, Qt::AlignRight | Qt::AlignVCenter, "--", nullptr},
     {&TControlForm::BarMinLabel, "BarMinLabel", {132, 88, 93, 17}, &Sans, 12, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::ReceiveLabel, "ReceiveLabel", {4, 56, 57, 25}, &Sans, 14, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "Receive", nullptr},
+    {&TControlForm::ReceiveLabel,
+     "ReceiveLabel",
+     {4, 56, 57, 25},
+     &Sans,
+     14,
+     DarkSlateGrey,
+     Qt::AlignRight | Qt::AlignVCenter,
+     "Receive",
+     nullptr},
     {&TControlForm::SendLabel, "SendLabel", {16, 84, 45, 25}, &Sans, 14, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "Send", nullptr},
-    {&TControlForm::ConnectLabel, "ConnectLabel", {32, 164, 65, 25}, &Narrow, 14, DarkSlateGrey, Qt::AlignLeft | Qt::AlignVCenter, "Connect", nullptr},
+    {&TControlForm::ConnectLabel,
+     "ConnectLabel",
+     {32, 164, 65, 25},
+     &Narrow,
+     14,
+     DarkSlateGrey,
+     Qt::AlignLeft | Qt::AlignVCenter,
+     "Connect",
+     nullptr},
 };
 
 struct KeySpec {
@@ -123,23 +203,24 @@ const LedSpec ledSpecs[] = {
 namespace PanelLayout {
 
 PanelShape *TControlForm::*const FunctionLeds[FunctionLedCount] = {
-    &TControlForm::Vdc_LED, &TControlForm::Vac_LED, &TControlForm::Idc_LED, &TControlForm::Iac_LED, &TControlForm::Ohms_LED,
-    &TControlForm::Hz_LED, &TControlForm::Continuity_LED, &TControlForm::Cap_LED, &TControlForm::Deg_LED,
+    &TControlForm::Vdc_LED, &TControlForm::Vac_LED,        &TControlForm::Idc_LED, &TControlForm::Iac_LED, &TControlForm::Ohms_LED,
+    &TControlForm::Hz_LED,  &TControlForm::Continuity_LED, &TControlForm::Cap_LED, &TControlForm::Deg_LED,
 };
 
 PanelShape *TControlForm::*const PanelKeys[PanelKeyCount] = {
-    &TControlForm::VdcButton, &TControlForm::VacButton, &TControlForm::VacVdc, &TControlForm::OhmsButton,
-    &TControlForm::RangeUpButton, &TControlForm::RangeAutoButton, &TControlForm::RangeDownButton,
-    &TControlForm::Function2Button, &TControlForm::HzButton, &TControlForm::HoldButton, &TControlForm::IdcButton,
-    &TControlForm::IacButton, &TControlForm::IacIdc, &TControlForm::ContinuityButton, &TControlForm::CapButton,
-    &TControlForm::NullButton, &TControlForm::DegButton, &TControlForm::RunStopButton, &TControlForm::ManLogButton,
+    &TControlForm::VdcButton,     &TControlForm::VacButton,        &TControlForm::VacVdc,          &TControlForm::OhmsButton,
+    &TControlForm::RangeUpButton, &TControlForm::RangeAutoButton,  &TControlForm::RangeDownButton, &TControlForm::Function2Button,
+    &TControlForm::HzButton,      &TControlForm::HoldButton,       &TControlForm::IdcButton,       &TControlForm::IacButton,
+    &TControlForm::IacIdc,        &TControlForm::ContinuityButton, &TControlForm::CapButton,       &TControlForm::NullButton,
+    &TControlForm::DegButton,     &TControlForm::RunStopButton,    &TControlForm::ManLogButton,
 };
 
 void setLedAccessibleName(PanelShape *led, bool lit)
 {
     for (const LedSpec &spec : ledSpecs)
         if (led->objectName() == QLatin1String(spec.name))
-            led->setAccessibleName(QStringLiteral("%1 LED %2").arg(QLatin1String(spec.function), lit ? QStringLiteral("lit") : QStringLiteral("dark")));
+            led->setAccessibleName(
+                QStringLiteral("%1 LED %2").arg(QLatin1String(spec.function), lit ? QStringLiteral("lit") : QStringLiteral("dark")));
 }
 
 } // namespace PanelLayout
@@ -297,32 +378,42 @@ void TControlForm::buildMenus()
 
     FileMenu = menuBar()->addMenu(QStringLiteral("File"));
     FileMenu->menuAction()->setStatusTip(QStringLiteral("Import and Export Settings and Exit"));
-    entry(FileMenu, &TControlForm::ExportAllMenu, "ExportAllMenu", QStringLiteral("Export log to CSV"), QStringLiteral("Export the current data set as CSV"));
-    entry(FileMenu, &TControlForm::ExportSelMenu, "ExportSelMenu", QStringLiteral("Export Selection"), QStringLiteral("Export only the current selection as CSV"))
+    entry(FileMenu, &TControlForm::ExportAllMenu, "ExportAllMenu", QStringLiteral("Export log to CSV"),
+          QStringLiteral("Export the current data set as CSV"));
+    entry(FileMenu, &TControlForm::ExportSelMenu, "ExportSelMenu", QStringLiteral("Export Selection"),
+          QStringLiteral("Export only the current selection as CSV"))
         ->setVisible(false);
-    entry(FileMenu, &TControlForm::ImportMenu, "ImportMenu", QStringLiteral("Import from CSV file"), QStringLiteral("Import a previous log data set from a csv file"));
-    entry(FileMenu, &TControlForm::DownloadLogMenu, "DownloadLogMenu", QStringLiteral("Download Log from hardware"), QStringLiteral("Download the log file from hardware"));
+    entry(FileMenu, &TControlForm::ImportMenu, "ImportMenu", QStringLiteral("Import from CSV file"),
+          QStringLiteral("Import a previous log data set from a csv file"));
+    entry(FileMenu, &TControlForm::DownloadLogMenu, "DownloadLogMenu", QStringLiteral("Download Log from hardware"),
+          QStringLiteral("Download the log file from hardware"));
     entry(FileMenu, &TControlForm::ExitMenu, "ExitMenu", QStringLiteral("Exit"), QStringLiteral("Exit the program"));
     connect(ExitMenu, &QAction::triggered, this, &TControlForm::ExitMenuClick);
 
     ConnectionMenu = menuBar()->addMenu(QStringLiteral("Connection"));
     ConnectionMenu->menuAction()->setStatusTip(QStringLiteral("Connect, Disconnect and change settings"));
-    entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("Settings"), QStringLiteral("Change connection settings"));
-    entry(ConnectionMenu, &TControlForm::ConnectMenu, "ConnectMenu", QStringLiteral("Connect"), QStringLiteral("Attempt to connect using the current settings"));
-    entry(ConnectionMenu, &TControlForm::DisconnectMenu, "DisconnectMenu", QStringLiteral("Disconnect"), QStringLiteral("Disconnect from the current device"));
+    entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("Settings"),
+          QStringLiteral("Change connection settings"));
+    entry(ConnectionMenu, &TControlForm::ConnectMenu, "ConnectMenu", QStringLiteral("Connect"),
+          QStringLiteral("Attempt to connect using the current settings"));
+    entry(ConnectionMenu, &TControlForm::DisconnectMenu, "DisconnectMenu", QStringLiteral("Disconnect"),
+          QStringLiteral("Disconnect from the current device"));
     connect(SettingsMenu, &QAction::triggered, this, &TControlForm::SettingsMenuClick);
     connect(ConnectMenu, &QAction::triggered, this, &TControlForm::ConnectMenuClick);
     connect(DisconnectMenu, &QAction::triggered, this, &TControlForm::DisconnectMenuClick);
 
     LoggingMenu = menuBar()->addMenu(QStringLiteral("Logging"));
-    entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger settings"), QStringLiteral("Edit the logger settings"));
-    entry(LoggingMenu, &TControlForm::LoggingShowLogMenu, "LoggingShowLogMenu", QStringLiteral("Show Log Table"), QStringLiteral("Show or hide the log table window"))
+    entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger settings"),
+          QStringLiteral("Edit the logger settings"));
+    entry(LoggingMenu, &TControlForm::LoggingShowLogMenu, "LoggingShowLogMenu", QStringLiteral("Show Log Table"),
+          QStringLiteral("Show or hide the log table window"))
         ->setCheckable(true);
-    entry(LoggingMenu, &TControlForm::LoggingShowGraphMenu, "LoggingShowGraphMenu", QStringLiteral("Show log graph"), QStringLiteral("Show or hide the log graph window"))
+    entry(LoggingMenu, &TControlForm::LoggingShowGraphMenu, "LoggingShowGraphMenu", QStringLiteral("Show log graph"),
+          QStringLiteral("Show or hide the log graph window"))
         ->setCheckable(true);
     connect(LoggingShowLogMenu, &QAction::triggered, this, &TControlForm::LoggerShowLogActionExecute);
     connect(LoggingShowGraphMenu, &QAction::triggered, this, &TControlForm::LoggerShowGraphActionExecute);
-    entry(LoggingMenu, &TControlForm::LoggingSaveGraphMenu, "LoggingSaveGraphMenu", QStringLiteral("Save graph as image..."), QStringLiteral("Save the log graph as a PNG or PDF file"));
+    entry(LoggingMenu, &TControlForm::LoggingSaveGraphMenu, "LoggingSaveGraphMenu", QStringLiteral("Save graph as image..."),
+          QStringLiteral("Save the log graph as a PNG or PDF file"));
     connect(LoggingSaveGraphMenu, &QAction::triggered, this, &TControlForm::LoggingSaveGraphMenuClick);
 }
-

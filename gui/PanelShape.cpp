@@ -3,8 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PanelShape::PanelShape(Kind kind, const QString &name, const QRect &bounds, QWidget *parent)
-    : QWidget(parent), kind_(kind)
+PanelShape::PanelShape(Kind kind, const QString &name, const QRect &bounds, QWidget *parent) : QWidget(parent), kind_(kind)
 {
     setObjectName(name);
     setGeometry(bounds);

@@ -15,8 +15,10 @@ TSettingsForm::TSettingsForm()
     : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
       COMRadioButton(new QRadioButton(QStringLiteral("USB / RS232 on port: "), ConnectionSettingsGroup)),
       NetworkRadioButton(new QRadioButton(QStringLiteral("Network on Host/IP:"), ConnectionSettingsGroup)),
-      COMEdit(new QComboBox(ConnectionSettingsGroup)), IPEdit(new QLineEdit(ConnectionSettingsGroup)),
-      OKButton(new QPushButton(QStringLiteral("OK"), this)), CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
+      COMEdit(new QComboBox(ConnectionSettingsGroup)),
+      IPEdit(new QLineEdit(ConnectionSettingsGroup)),
+      OKButton(new QPushButton(QStringLiteral("OK"), this)),
+      CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
       kindGroup_(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("SettingsForm"));
@@ -61,9 +63,8 @@ TSettingsForm::TSettingsForm()
     // An entry shows the port with its description; choosing it puts just the port's name in the edit.
     connect(COMEdit, &QComboBox::activated, this, [this](int index) { COMEdit->setEditText(COMEdit->itemData(index).toString()); });
     // A port's name under /dev/serial/by-id/ is longer than the edit: the tooltip shows it whole.
-    connect(COMEdit, &QComboBox::editTextChanged, this, [this, comHint](const QString &port) {
-        COMEdit->setToolTip(port.isEmpty() ? comHint : comHint + QLatin1Char('\n') + port);
-    });
+    connect(COMEdit, &QComboBox::editTextChanged, this,
+            [this, comHint](const QString &port) { COMEdit->setToolTip(port.isEmpty() ? comHint : comHint + QLatin1Char('\n') + port); });
 }
 
 void TSettingsForm::present(const ConnectionSettings &settings, QWidget &mainWindow)

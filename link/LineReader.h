@@ -11,7 +11,7 @@ class QIODevice;
 // How a transport frames the lines it receives.
 struct LineRules {
     QByteArrayView terminator; // ends in a line feed: "\n" or "\r\n"
-    qsizetype limit = 0;   // the longest line, its terminator not counted
+    qsizetype limit = 0;       // the longest line, its terminator not counted
     // A longer line is cut at the limit and returned as if complete, the rest staying in the input;
     // otherwise it is an error.
     bool cutAtLimit = false;
@@ -71,6 +71,6 @@ private:
     void dropConsumed();
 
     QIODevice *device_;
-    QByteArray received_;   // from the start of the line being read
+    QByteArray received_;    // from the start of the line being read
     qsizetype consumed_ = 0; // bytes at the start of received_ that the last read used up
 };

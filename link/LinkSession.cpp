@@ -18,8 +18,7 @@ std::unique_ptr<Transport> makeTransport(const ConnectionSettings &config, LinkC
 
 LinkSession::LinkSession(const ConnectionSettings &config, LinkContext &context, int logSilenceMs)
     : context_(context), transport_(makeTransport(config, context)), logSilenceMs_(logSilenceMs)
-{
-}
+{}
 
 LinkSession::~LinkSession() = default;
 

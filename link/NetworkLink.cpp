@@ -10,10 +10,9 @@ NetworkLink::NetworkLink(const QString &host, int port, LinkContext &context)
     : Transport(context),
       host_(host),
       tcpPort_(port),
-      texts_{host + QLatin1Char(':') + QString::number(port), QString(),
-             QStringLiteral("The device didn't respond to a request for ID "), QStringLiteral("Supported device not found. ")}
-{
-}
+      texts_{host + QLatin1Char(':') + QString::number(port), QString(), QStringLiteral("The device didn't respond to a request for ID "),
+             QStringLiteral("Supported device not found. ")}
+{}
 
 qsizetype NetworkLink::replyLimit() const
 {

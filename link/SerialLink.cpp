@@ -10,8 +10,7 @@ SerialLink::SerialLink(const QString &portName, LinkContext &context)
       texts_{portName, QStringLiteral("Checking connected hardware... "),
              QStringLiteral("Device didn't respond to request for ID - is it connected?"),
              QStringLiteral("Supported device not found or comms error: ")}
-{
-}
+{}
 
 SerialLink::~SerialLink()
 {
@@ -34,7 +33,8 @@ Transport::OpenResult SerialLink::open(QString *)
     context_.status(QStringLiteral("Configuring port: ") + name_);
     int error = 0;
     if (!configure(&error)) {
-        context_.status(QStringLiteral("Failed to configure port ") + name_ + QStringLiteral(" - Error ") + QString::number(quint32(error)));
+        context_.status(QStringLiteral("Failed to configure port ") + name_ + QStringLiteral(" - Error ")
+                        + QString::number(quint32(error)));
         close();
         context_.setConnectionState(Disconnected);
         return OpenResult::Failed;

@@ -21,10 +21,10 @@ public:
 
     // The texts of a connection attempt that differ between the transports.
     struct Texts {
-        QString where;           // the port, or host:port
-        QString afterIdentify;   // shown once the identification query has been answered, if any
-        QString silentDevice;    // no answer to the identification query
-        QString otherDevice;     // followed by the answer of a device that is not a K472
+        QString where;         // the port, or host:port
+        QString afterIdentify; // shown once the identification query has been answered, if any
+        QString silentDevice;  // no answer to the identification query
+        QString otherDevice;   // followed by the answer of a device that is not a K472
     };
 
     explicit Transport(LinkContext &context) : context_(context) {}

@@ -2,10 +2,7 @@
 
 #include <QThread>
 
-BackgroundTask::BackgroundTask(QObject *parent)
-    : QObject(parent), progress_(std::make_shared<TaskProgress>())
-{
-}
+BackgroundTask::BackgroundTask(QObject *parent) : QObject(parent), progress_(std::make_shared<TaskProgress>()) {}
 
 BackgroundTask::~BackgroundTask()
 {

@@ -24,10 +24,7 @@ bool needsQuotes(QStringView text)
 
 } // namespace
 
-CsvLineWriter::CsvLineWriter(const ColumnOrder &order)
-    : order_(order)
-{
-}
+CsvLineWriter::CsvLineWriter(const ColumnOrder &order) : order_(order) {}
 
 void CsvLineWriter::appendLatin1(const char *text, qsizetype size)
 {
@@ -141,8 +138,7 @@ bool writeCsvLines(QIODevice &device, const LogStore &store, const QString &iden
 
 } // namespace
 
-bool writeCsv(QIODevice &device, const LogStore &store, const QString &identification, const ColumnOrder &order,
-              TaskProgress *progress)
+bool writeCsv(QIODevice &device, const LogStore &store, const QString &identification, const ColumnOrder &order, TaskProgress *progress)
 {
     return device.write(Utf16Text::ByteOrderMark) == Utf16Text::ByteOrderMark.size()
         && writeCsvLines(device, store, identification, order, progress);
@@ -152,7 +148,6 @@ QString exportCsvFile(const QString &path, const LogStore &store, const QString 
                       TaskProgress *progress)
 {
     // The file writer puts the byte-order mark first.
-    return writeTextFile(path, csvBackupPath(path), [&](QIODevice &device) {
-        return writeCsvLines(device, store, identification, order, progress);
-    });
+    return writeTextFile(path, csvBackupPath(path),
+                         [&](QIODevice &device) { return writeCsvLines(device, store, identification, order, progress); });
 }

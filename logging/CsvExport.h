@@ -11,8 +11,8 @@ struct TaskProgress;
 
 // The log's column at each position of a line, left to right (the order the table shows).
 using ColumnOrder = std::array<int, LogStore::ColumnCount>;
-inline constexpr ColumnOrder NaturalColumnOrder{LogStore::IndexColumn, LogStore::TimeStampColumn,
-                                                LogStore::Data1Column, LogStore::Data2Column};
+inline constexpr ColumnOrder NaturalColumnOrder{LogStore::IndexColumn, LogStore::TimeStampColumn, LogStore::Data1Column,
+                                                LogStore::Data2Column};
 
 // The log file: UTF-16 little-endian with the byte-order mark, ";" between fields, CR LF after
 // every line. Line 1: "Data Log", the meter's identification in double quotes, the headers of the

@@ -44,8 +44,7 @@ LogIntervalEntry readLogIntervalEntry(const QString &text)
         return {std::nullopt, QStringLiteral("Invalid entry\n\nSorry, but the entered value needs to be numeric in units of seconds."),
                 std::nullopt};
     if (*seconds > MaxSeconds)
-        return {std::nullopt, QStringLiteral("Invalid entry\n\nSorry, but the maximum value is 100000 seconds."),
-                QStringLiteral("100000")};
+        return {std::nullopt, QStringLiteral("Invalid entry\n\nSorry, but the maximum value is 100000 seconds."), QStringLiteral("100000")};
     // Any negative interval logs at every tick, as zero does; the lowest is kept within range.
     return {int(wholeMilliseconds(std::max(*seconds, -MaxSeconds))), {}, std::nullopt};
 }

@@ -8,8 +8,8 @@ QString logIntervalText(int intervalMs);
 
 // An entry of the logging interval dialog, read as seconds with "." as decimal point.
 struct LogIntervalEntry {
-    std::optional<int> intervalMs; // accepted: whole milliseconds, truncated toward zero
-    QString rejection;             // refused: the message to show
+    std::optional<int> intervalMs;    // accepted: whole milliseconds, truncated toward zero
+    QString rejection;                // refused: the message to show
     std::optional<QString> fieldText; // refused: what the field shows from now on, if it changes
 };
 LogIntervalEntry readLogIntervalEntry(const QString &text);

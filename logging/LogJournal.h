@@ -57,7 +57,7 @@ private:
     QFile file_;
     std::unique_ptr<JournalSync> sync_;
     bool failed_ = false;
-    QByteArray header_;     // the header line the file begins with
+    QByteArray header_;      // the header line the file begins with
     qsizetype firstRow_ = 0; // the log's row in the file's first data line
     qsizetype nextRow_ = 0;  // the log's first row not in the file
 };

@@ -19,10 +19,7 @@ LogCell readingCell(bool valid, double value)
 }
 } // namespace
 
-LogRun::LogRun(Clock clock)
-    : clock_(clock ? std::move(clock) : Clock(steadyMilliseconds))
-{
-}
+LogRun::LogRun(Clock clock) : clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)) {}
 
 void LogRun::ClearLog()
 {

@@ -7,8 +7,13 @@ QStringList statisticsLine(const QString &name, const QString &units, const LogS
 {
     const QString title = units.isEmpty() ? name : name + QStringLiteral(" (") + units + QLatin1Char(')');
     if (summary.count == 0)
-        return {title, QStringLiteral("0"), QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--"),
-                QStringLiteral("--"), QStringLiteral("--")};
+        return {title,
+                QStringLiteral("0"),
+                QStringLiteral("--"),
+                QStringLiteral("--"),
+                QStringLiteral("--"),
+                QStringLiteral("--"),
+                QStringLiteral("--")};
     const std::optional<double> deviation = summary.standardDeviation();
     return {title,
             QString::number(summary.count),

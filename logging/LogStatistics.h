@@ -6,7 +6,7 @@
 struct LogSummary;
 
 // The columns of a statistics line.
-inline const QStringList StatisticsHeadings = {QStringLiteral("Readings"), QStringLiteral("Count"), QStringLiteral("Mean"),
+inline const QStringList StatisticsHeadings = {QStringLiteral("Readings"),  QStringLiteral("Count"),   QStringLiteral("Mean"),
                                                QStringLiteral("Std. dev."), QStringLiteral("Minimum"), QStringLiteral("Maximum"),
                                                QStringLiteral("Time span")};
 

@@ -12,7 +12,7 @@
 namespace {
 constexpr quint64 ExponentBits = 0x7FF0'0000'0000'0000ull;
 constexpr quint64 IndexBits = 0x000F'FFFF'FFFF'FFFFull;
-constexpr quint64 EmptyText = 0; // index of ""
+constexpr quint64 EmptyText = 0;  // index of ""
 constexpr quint64 DashesText = 1; // index of "--"
 // A function, not a global: cells are made during other files' static initialisation too.
 QString dashesText()
@@ -176,8 +176,7 @@ struct LogStore::Chunk {
     std::array<quint64, ChunkRows> cells[ColumnCount];
 };
 
-LogStore::LogStore()
-    : texts_{QString(), dashesText()}
+LogStore::LogStore() : texts_{QString(), dashesText()}
 {
     textIndex_.insert(QString(), EmptyText);
     textIndex_.insert(dashesText(), DashesText);
@@ -292,8 +291,8 @@ void LogStore::replaceAll(LogStore &&prepared)
 
 qsizetype LogStore::allocatedBytes() const
 {
-    std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * sizeof(Chunk)
-        + blocks_.capacity() * sizeof(BlockSummary) + texts_.capacity() * sizeof(QString);
+    std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * sizeof(Chunk) + blocks_.capacity() * sizeof(BlockSummary)
+        + texts_.capacity() * sizeof(QString);
     for (const QString &text : texts_)
         bytes += std::size_t(text.capacity()) * sizeof(QChar);
     return qsizetype(bytes);

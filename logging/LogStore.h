@@ -122,7 +122,7 @@ private:
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
     qsizetype rows_ = 0;
-    std::vector<QString> texts_;       // texts referred to by cells
+    std::vector<QString> texts_;        // texts referred to by cells
     QHash<QString, quint64> textIndex_; // each distinct text once
     QString data1Units_, data2Units_;
     BlockSummary total_;

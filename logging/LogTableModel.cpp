@@ -13,13 +13,12 @@ int viewRows(qsizetype rows)
 } // namespace
 
 LogTableModel::LogTableModel(const LogStore &store, QObject *parent)
-    : QAbstractTableModel(parent)
-    , store_(store)
-    , shownRows_(viewRows(store.rowCount()))
-    , shownGeneration_(store.generation())
-    , shownHeaders_{store.header(LogStore::Data1Column), store.header(LogStore::Data2Column)}
-{
-}
+    : QAbstractTableModel(parent),
+      store_(store),
+      shownRows_(viewRows(store.rowCount())),
+      shownGeneration_(store.generation()),
+      shownHeaders_{store.header(LogStore::Data1Column), store.header(LogStore::Data2Column)}
+{}
 
 int LogTableModel::rowCount(const QModelIndex &parent) const
 {

@@ -2,9 +2,7 @@
 
 #include "logging/LogTableModel.h"
 
-LogViewUpdater::LogViewUpdater(LogTableModel &model, QObject *parent)
-    : QObject(parent)
-    , model_(model)
+LogViewUpdater::LogViewUpdater(LogTableModel &model, QObject *parent) : QObject(parent), model_(model)
 {
     timer_.setSingleShot(true);
     timer_.setInterval(IntervalMs);

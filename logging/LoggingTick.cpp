@@ -8,8 +8,8 @@ namespace {
 // Status texts the progress text may replace; any other message stays.
 bool progressMayReplace(const QString &status)
 {
-    return trimControl(status).isEmpty() || status.startsWith(QLatin1String("Logged"))
-        || status.startsWith(QLatin1String("No Response")) || status.startsWith(QLatin1String("Timed out"));
+    return trimControl(status).isEmpty() || status.startsWith(QLatin1String("Logged")) || status.startsWith(QLatin1String("No Response"))
+        || status.startsWith(QLatin1String("Timed out"));
 }
 } // namespace
 
@@ -27,8 +27,8 @@ LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input)
     const QString progress = QStringLiteral("Logged ") + QString::number(log.LogCount()) + QStringLiteral(" readings over ")
         + TimeSpanText(qint64(log.LastElapsed * 1000));
     if (input.intervalMs >= 1 && elapsed > (n + 2) * input.intervalMs)
-        return {true, progress + QStringLiteral(" - ") + QString::number(elapsed / input.intervalMs - n)
-                          + QStringLiteral(" readings behind!")};
+        return {true,
+                progress + QStringLiteral(" - ") + QString::number(elapsed / input.intervalMs - n) + QStringLiteral(" readings behind!")};
     if (progressMayReplace(input.statusText))
         return {true, progress};
     return {true, std::nullopt};

@@ -78,8 +78,7 @@ void MeterLogParser::storeRecord(QByteArrayView received)
     const qsizetype n = records_.load(std::memory_order_relaxed) + 1;
     records_.store(n, std::memory_order_relaxed);
     if (n <= TracedRecords)
-        trace_ << QStringLiteral("Record ") + QString::number(n) + QStringLiteral(": '") + QLatin1StringView(record)
-                + QLatin1Char('\'');
+        trace_ << QStringLiteral("Record ") + QString::number(n) + QStringLiteral(": '") + QLatin1StringView(record) + QLatin1Char('\'');
 }
 
 LogStore MeterLogParser::takeLog()

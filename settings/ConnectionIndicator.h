@@ -21,10 +21,10 @@ struct ConnectionIndicator {
     std::optional<QString> powerHint;
     std::optional<bool> powerEnabled;
     std::optional<ConnectionMenus> menus;
-    bool clearStatusLine = false;   // a transition is running
-    bool showNoMode = false;        // all mode lamps dark
+    bool clearStatusLine = false; // a transition is running
+    bool showNoMode = false;      // all mode lamps dark
     bool releaseUnitLocks = false;
-    bool resetReadings = false;     // "--" in the reading labels, bargraph collapsed
+    bool resetReadings = false; // "--" in the reading labels, bargraph collapsed
 };
 
 struct IndicatorInputs {
@@ -39,6 +39,6 @@ inline constexpr quint32 StatusGrey = 0xFF666666;
 inline constexpr quint32 StatusGreen = 0xFF00AA00;
 inline constexpr quint32 PowerOn = 0x8800FF00;
 inline constexpr quint32 PowerOff = 0x88004400;
-}
+} // namespace IndicatorColors
 
 ConnectionIndicator connectionIndicator(const IndicatorInputs &inputs);

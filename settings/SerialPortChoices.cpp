@@ -8,8 +8,7 @@
 QMap<QString, QString> stablePortLinks(const QString &folder)
 {
     QMap<QString, QString> links;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (!entry.isSymLink())
             continue;

@@ -101,8 +101,8 @@ void appendPlace(QStringList &lines, const QString &section, const WindowPlace &
 {
     lines << QStringLiteral("  <%1>").arg(section) << QStringLiteral("    <Left>%1</Left>").arg(p.left)
           << QStringLiteral("    <Top>%1</Top>").arg(p.top) << QStringLiteral("    <Width>%1</Width>").arg(p.width)
-          << QStringLiteral("    <Height>%1</Height>").arg(p.height)
-          << QStringLiteral("    <Visible>%1</Visible>").arg(boolText(p.visible)) << QStringLiteral("  </%1>").arg(section);
+          << QStringLiteral("    <Height>%1</Height>").arg(p.height) << QStringLiteral("    <Visible>%1</Visible>").arg(boolText(p.visible))
+          << QStringLiteral("  </%1>").arg(section);
 }
 
 // Keeps a log window's place on the screen: left and top no further than where a part of it still
@@ -138,16 +138,16 @@ QStringList settingsLines(const SettingsValues &v, const QDateTime &saved)
     lines << QStringLiteral("<?xml version='1.0' encoding='utf-16'?>")
           << QStringLiteral("<!-- Settings Persistence File for K472-PC Link Software -->") << QStringLiteral("<settings>")
           << QStringLiteral("  <saved>") + saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) + QStringLiteral("</saved>")
-          << QStringLiteral("  <hardware>") << QStringLiteral("    <strIDN>") + escapeMarkup(v.idn.left(MaxStoredIdnLength)) + QStringLiteral("</strIDN>")
+          << QStringLiteral("  <hardware>")
+          << QStringLiteral("    <strIDN>") + escapeMarkup(v.idn.left(MaxStoredIdnLength)) + QStringLiteral("</strIDN>")
           << QStringLiteral("  </hardware>") << QStringLiteral("  <interface>")
           << QStringLiteral("    <Connection>%1</Connection>").arg(v.connection.ConnectionKind)
           << QStringLiteral("    <strCOMPort>") + escapeMarkup(v.connection.strCOMPort) + QStringLiteral("</strCOMPort>")
           << QStringLiteral("    <strTCPHost>") + escapeMarkup(v.connection.strTCPHost) + QStringLiteral("</strTCPHost>")
           << QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(v.connection.iTCPPort) << QStringLiteral("  </interface>")
           << QStringLiteral("  <logging>") << QStringLiteral("    <iLogInterval>%1</iLogInterval>").arg(v.logInterval)
-          << QStringLiteral("  </logging>") << QStringLiteral("  <ControlForm>")
-          << QStringLiteral("    <Left>%1</Left>").arg(v.mainLeft) << QStringLiteral("    <Top>%1</Top>").arg(v.mainTop)
-          << QStringLiteral("  </ControlForm>");
+          << QStringLiteral("  </logging>") << QStringLiteral("  <ControlForm>") << QStringLiteral("    <Left>%1</Left>").arg(v.mainLeft)
+          << QStringLiteral("    <Top>%1</Top>").arg(v.mainTop) << QStringLiteral("  </ControlForm>");
     appendPlace(lines, QStringLiteral("LoggerForm"), v.logger);
     appendPlace(lines, QStringLiteral("GraphForm"), v.graph);
     lines << QStringLiteral("</settings>");

@@ -28,9 +28,9 @@ QString settingsTextFromBytes(const QByteArray &bytes, QString *why);
 
 // What start-up restored.
 struct SettingsLoad {
-    bool loaded = false;     // values were read, from the file or, when it cannot be used, its backup
+    bool loaded = false; // values were read, from the file or, when it cannot be used, its backup
     bool fromBackup = false;
-    QStringList problems;    // each names a file and says what is wrong with it
+    QStringList problems; // each names a file and says what is wrong with it
 };
 
 // Reads the file into values; a file that cannot be used is reported and its backup tried.

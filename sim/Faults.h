@@ -18,30 +18,70 @@ enum class Garble {
 // Faults waiting to hit the next exchanges; set from any thread.
 class FaultPlan {
 public:
-    void silence(int queries) { QMutexLocker l(&m_); silent_ = queries; }
-    void late(int ms) { QMutexLocker l(&m_); lateMs_ = ms; }
+    void silence(int queries)
+    {
+        QMutexLocker l(&m_);
+        silent_ = queries;
+    }
+    void late(int ms)
+    {
+        QMutexLocker l(&m_);
+        lateMs_ = ms;
+    }
     // The next reply, or the next reply to a line holding the given query.
-    void garble(Garble g, const QByteArray &query = {}) { QMutexLocker l(&m_); garble_ = g; garbleQuery_ = query; }
-    void hugeLine(qint64 length) { QMutexLocker l(&m_); hugeLine_ = length; }
+    void garble(Garble g, const QByteArray &query = {})
+    {
+        QMutexLocker l(&m_);
+        garble_ = g;
+        garbleQuery_ = query;
+    }
+    void hugeLine(qint64 length)
+    {
+        QMutexLocker l(&m_);
+        hugeLine_ = length;
+    }
     // The next reply carries this many NUL bytes before its line end.
-    void nulRun(int count) { QMutexLocker l(&m_); nulRun_ = count; }
-    void closeAfter(int exchanges) { QMutexLocker l(&m_); closeAfter_ = exchanges; }
+    void nulRun(int count)
+    {
+        QMutexLocker l(&m_);
+        nulRun_ = count;
+    }
+    void closeAfter(int exchanges)
+    {
+        QMutexLocker l(&m_);
+        closeAfter_ = exchanges;
+    }
     // The next reply never ends: its bytes keep coming, without a line end, until stopEndless().
     // The meter does not listen meanwhile: lines it receives are traced and dropped.
-    void endless() { QMutexLocker l(&m_); endless_ = Endless::Armed; }
-    void stopEndless() { QMutexLocker l(&m_); endless_ = Endless::Off; }
+    void endless()
+    {
+        QMutexLocker l(&m_);
+        endless_ = Endless::Armed;
+    }
+    void stopEndless()
+    {
+        QMutexLocker l(&m_);
+        endless_ = Endless::Off;
+    }
 
     // No fault waits for its exchange any more (an endless reply may still be going on).
     bool idle() const
     {
         QMutexLocker l(&m_);
-        return silent_ == 0 && lateMs_ == 0 && !garble_ && hugeLine_ == 0 && nulRun_ == 0 && closeAfter_ <= 0
-            && endless_ != Endless::Armed;
+        return silent_ == 0 && lateMs_ == 0 && !garble_ && hugeLine_ == 0 && nulRun_ == 0 && closeAfter_ <= 0 && endless_ != Endless::Armed;
     }
 
     // Taken by the meter as it answers.
-    bool takeSilence() { QMutexLocker l(&m_); return silent_ > 0 ? (--silent_, true) : false; }
-    int takeLate() { QMutexLocker l(&m_); return std::exchange(lateMs_, 0); }
+    bool takeSilence()
+    {
+        QMutexLocker l(&m_);
+        return silent_ > 0 ? (--silent_, true) : false;
+    }
+    int takeLate()
+    {
+        QMutexLocker l(&m_);
+        return std::exchange(lateMs_, 0);
+    }
     std::optional<Garble> takeGarble(const QByteArray &line)
     {
         QMutexLocker l(&m_);
@@ -49,8 +89,16 @@ public:
             return std::nullopt;
         return std::exchange(garble_, std::nullopt);
     }
-    qint64 takeHugeLine() { QMutexLocker l(&m_); return std::exchange(hugeLine_, 0); }
-    int takeNulRun() { QMutexLocker l(&m_); return std::exchange(nulRun_, 0); }
+    qint64 takeHugeLine()
+    {
+        QMutexLocker l(&m_);
+        return std::exchange(hugeLine_, 0);
+    }
+    int takeNulRun()
+    {
+        QMutexLocker l(&m_);
+        return std::exchange(nulRun_, 0);
+    }
     bool takeEndless()
     {
         QMutexLocker l(&m_);
@@ -59,7 +107,11 @@ public:
         endless_ = Endless::Streaming;
         return true;
     }
-    bool endlessGoesOn() const { QMutexLocker l(&m_); return endless_ == Endless::Streaming; }
+    bool endlessGoesOn() const
+    {
+        QMutexLocker l(&m_);
+        return endless_ == Endless::Streaming;
+    }
     // True when the exchange just made is the last before the connection closes.
     bool countExchange()
     {

@@ -9,10 +9,10 @@
 
 // What the meter sends back for one command line.
 struct MeterReply {
-    QByteArray bytes;      // with its line end, unless a fault removed it; empty: nothing is sent
-    int delayMs = 0;       // measurement latency plus any late-reply fault
+    QByteArray bytes; // with its line end, unless a fault removed it; empty: nothing is sent
+    int delayMs = 0;  // measurement latency plus any late-reply fault
     bool closeLink = false;
-    bool endless = false;  // the reply goes on: more bytes follow while the fault lasts
+    bool endless = false; // the reply goes on: more bytes follow while the fault lasts
 };
 
 // A real K472 takes about 20 ms to measure a reading; 0 makes the fastest possible meter.

@@ -22,24 +22,18 @@ struct FunctionSpec {
 const QList<Range> voltRanges = {{0.1, "100mV"}, {1, "1V"}, {10, "10V"}, {100, "100V"}, {1000, "1000V"}};
 const QList<Range> acVoltRanges = {{0.1, "100mV"}, {1, "1V"}, {10, "10V"}, {100, "100V"}, {750, "750V"}};
 const QList<Range> ampRanges = {{0.01, "10mA"}, {0.1, "100mA"}, {1, "1A"}, {10, "10A"}};
-const QList<Range> ohmRanges = {{100, "100OHM"}, {1e3, "1kOHM"}, {1e4, "10kOHM"}, {1e5, "100kOHM"},
-                                {1e6, "1MOHM"}, {1e7, "10MOHM"}, {1e8, "100MOHM"}};
-const QList<Range> capRanges = {{1e-9, "1nF"}, {1e-8, "10nF"}, {1e-7, "100nF"}, {1e-6, "1uF"},
+const QList<Range> ohmRanges = {{100, "100OHM"}, {1e3, "1kOHM"},  {1e4, "10kOHM"}, {1e5, "100kOHM"},
+                                {1e6, "1MOHM"},  {1e7, "10MOHM"}, {1e8, "100MOHM"}};
+const QList<Range> capRanges = {{1e-9, "1nF"},  {1e-8, "10nF"},  {1e-7, "100nF"}, {1e-6, "1uF"},
                                 {1e-5, "10uF"}, {1e-4, "100uF"}, {1e-3, "1mF"}};
 
 const FunctionSpec functionSpecs[MeterState::FunctionCount] = {
-    {"VDC", "VDC", voltRanges, 6, false},
-    {"VAC", "VAC", acVoltRanges, 5, false},
-    {"IDC", "ADC", ampRanges, 5, false},
-    {"IAC", "AAC", ampRanges, 5, false},
-    {"OHMS", "OHM", ohmRanges, 6, true},
-    {"CONT", "OHM", {{1e3, "1kOHM"}}, 4, true},
-    {"DIODE", "VDC", {{10, "10V"}}, 5, false},
-    {"FREQ", "HZ", {{1e6, "1MHZ"}}, 6, false},
-    {"CAP", "F", capRanges, 4, false},
-    {"TEMPC", "DEG C", {{1800, "K"}}, 4, false},
-    {"TEMPF", "DEG F", {{3300, "K"}}, 4, false},
-    {"V AC+DC", "V AC+DC", acVoltRanges, 5, false},
+    {"VDC", "VDC", voltRanges, 6, false},        {"VAC", "VAC", acVoltRanges, 5, false},
+    {"IDC", "ADC", ampRanges, 5, false},         {"IAC", "AAC", ampRanges, 5, false},
+    {"OHMS", "OHM", ohmRanges, 6, true},         {"CONT", "OHM", {{1e3, "1kOHM"}}, 4, true},
+    {"DIODE", "VDC", {{10, "10V"}}, 5, false},   {"FREQ", "HZ", {{1e6, "1MHZ"}}, 6, false},
+    {"CAP", "F", capRanges, 4, false},           {"TEMPC", "DEG C", {{1800, "K"}}, 4, false},
+    {"TEMPF", "DEG F", {{3300, "K"}}, 4, false}, {"V AC+DC", "V AC+DC", acVoltRanges, 5, false},
     {"I AC+DC", "A AC+DC", ampRanges, 5, false},
 };
 
@@ -52,10 +46,9 @@ struct CommandRow {
 };
 
 const CommandRow mainCommands[] = {
-    {"VDC", MeterState::Vdc},     {"VAC", MeterState::Vac},       {"IDC", MeterState::Idc},
-    {"IAC", MeterState::Iac},     {"OHMS", MeterState::Ohms},     {"CONT", MeterState::Cont},
-    {"DIODE", MeterState::Diode}, {"FREQ", MeterState::Freq},     {"CAP", MeterState::Cap},
-    {"TEMPC", MeterState::TempC}, {"TEMPF", MeterState::TempF},   {"VACDC", MeterState::VAcDc},
+    {"VDC", MeterState::Vdc},     {"VAC", MeterState::Vac},     {"IDC", MeterState::Idc},     {"IAC", MeterState::Iac},
+    {"OHMS", MeterState::Ohms},   {"CONT", MeterState::Cont},   {"DIODE", MeterState::Diode}, {"FREQ", MeterState::Freq},
+    {"CAP", MeterState::Cap},     {"TEMPC", MeterState::TempC}, {"TEMPF", MeterState::TempF}, {"VACDC", MeterState::VAcDc},
     {"IACDC", MeterState::IAcDc},
 };
 
@@ -66,8 +59,8 @@ struct SecondRow {
 };
 
 const SecondRow secondCommands[] = {
-    {"VDC2", MeterState::SecondVdc, MeterState::Vdc},   {"VAC2", MeterState::SecondVac, MeterState::Vac},
-    {"IDC2", MeterState::SecondIdc, MeterState::Idc},   {"IAC2", MeterState::SecondIac, MeterState::Iac},
+    {"VDC2", MeterState::SecondVdc, MeterState::Vdc},    {"VAC2", MeterState::SecondVac, MeterState::Vac},
+    {"IDC2", MeterState::SecondIdc, MeterState::Idc},    {"IAC2", MeterState::SecondIac, MeterState::Iac},
     {"FREQ2", MeterState::SecondFreq, MeterState::Freq},
 };
 
@@ -204,6 +197,5 @@ QString MeterState::mode2(double seconds) const
         return QStringLiteral("TEMP,") + (function_ == TempC ? QStringLiteral("F") : QStringLiteral("C")) + QStringLiteral(",AUTO");
     const Function shown = secondShownAs(second_, function_);
     return QLatin1String(functionSpecs[shown].modeWord) + QLatin1Char(',')
-        + QLatin1String(functionSpecs[shown].ranges[autoRange(shown, secondSource_.peek(seconds))].label)
-        + QStringLiteral(",AUTO");
+        + QLatin1String(functionSpecs[shown].ranges[autoRange(shown, secondSource_.peek(seconds))].label) + QStringLiteral(",AUTO");
 }

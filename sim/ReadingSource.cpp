@@ -49,8 +49,7 @@ std::optional<ReadingSource> ReadingSource::parse(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     QList<double> numbers;
-    const QStringList values = parts.value(0) == QLatin1String("script") ? parts.value(1).split(QLatin1Char(','))
-                                                                         : parts.mid(1);
+    const QStringList values = parts.value(0) == QLatin1String("script") ? parts.value(1).split(QLatin1Char(',')) : parts.mid(1);
     for (const QString &v : values) {
         bool ok = false;
         numbers << v.toDouble(&ok);

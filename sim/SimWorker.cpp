@@ -29,10 +29,7 @@ bool SimWorker::listen(QString *error)
     if (server_->listen(options_.listenAddress, port))
         return true;
     if (error)
-        *error = QStringLiteral("cannot listen on %1:%2: %3")
-                     .arg(options_.listenAddress.toString())
-                     .arg(port)
-                     .arg(server_->errorString());
+        *error = QStringLiteral("cannot listen on %1:%2: %3").arg(options_.listenAddress.toString()).arg(port).arg(server_->errorString());
     return false;
 }
 

@@ -30,7 +30,8 @@ bool Simulator::start(QString *error)
     thread_.start();
     bool ok = false;
     QString message;
-    QMetaObject::invokeMethod(worker_, [&] { ok = worker_->startAll(&message); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [&] { ok = worker_->startAll(&message); }, Qt::BlockingQueuedConnection);
     if (!ok) {
         if (error)
             *error = message;
@@ -43,7 +44,8 @@ void Simulator::stop()
 {
     if (!worker_)
         return;
-    QMetaObject::invokeMethod(worker_, [this] { worker_->stopAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { worker_->stopAll(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
     worker_ = nullptr;
@@ -67,26 +69,30 @@ bool Simulator::waitForTrace(const std::function<bool(const QStringList &)> &tes
 void Simulator::dropClient()
 {
     if (worker_)
-        QMetaObject::invokeMethod(worker_, [this] { worker_->dropClient(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [this] { worker_->dropClient(); }, Qt::BlockingQueuedConnection);
 }
 
 void Simulator::refuseConnections(bool refuse)
 {
     if (worker_)
-        QMetaObject::invokeMethod(worker_, [this, refuse] { worker_->refuseConnections(refuse); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [this, refuse] { worker_->refuseConnections(refuse); }, Qt::BlockingQueuedConnection);
 }
 
 void Simulator::vanishSerial()
 {
     if (worker_)
-        QMetaObject::invokeMethod(worker_, [this] { worker_->vanishSerial(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [this] { worker_->vanishSerial(); }, Qt::BlockingQueuedConnection);
 }
 
 bool Simulator::restoreSerial()
 {
     bool ok = false;
     if (worker_)
-        QMetaObject::invokeMethod(worker_, [this, &ok] { ok = worker_->restoreSerial(nullptr); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [this, &ok] { ok = worker_->restoreSerial(nullptr); }, Qt::BlockingQueuedConnection);
     return ok;
 }
 

@@ -20,9 +20,9 @@ public:
     struct Options {
         bool tcp = true;
         QHostAddress listenAddress = QHostAddress::LocalHost;
-        quint16 tcpPort = 0;   // 0: an ephemeral port
+        quint16 tcpPort = 0; // 0: an ephemeral port
         bool pty = false;
-        QString ptyLink;       // also reachable under this path, when set
+        QString ptyLink; // also reachable under this path, when set
         bool pacedSerial = false;
         MeterSettings meter;
         QString traceFile;
@@ -35,7 +35,7 @@ public:
     void stop();
 
     quint16 tcpPort() const;
-    QString ptyPath() const;   // the link path when one was asked for, else the device
+    QString ptyPath() const; // the link path when one was asked for, else the device
 
     FaultPlan &faults() { return faults_; }
     MeterProtocol &meter() { return protocol_; }
@@ -45,10 +45,10 @@ public:
     // Waits until the trace holds a line for which the test holds; false at the deadline.
     bool waitForTrace(const std::function<bool(const QStringList &)> &test, QDeadlineTimer deadline) const;
 
-    void dropClient();                 // closes the TCP connection now
+    void dropClient(); // closes the TCP connection now
     void refuseConnections(bool refuse);
-    void vanishSerial();               // the serial device disappears
-    bool restoreSerial();              // and comes back under the same link path
+    void vanishSerial();  // the serial device disappears
+    bool restoreSerial(); // and comes back under the same link path
     bool serialPresent() const;
 
 private:

@@ -64,49 +64,68 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(ProgramInfo::Version);
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "A simulated ORVELTRON K472 multimeter on loopback TCP and on a pseudo-terminal.\n"
-        "Reading sources: steady:V[:NOISE], ramp:START:PER_SECOND, sine:OFFSET:AMPLITUDE:PERIOD_S, script:V1,V2,...\n"
-        "Garble kinds: wrong-units, cut-half, glued, shifted, nul, no-line-end."));
+    p.setApplicationDescription(
+        QStringLiteral("A simulated ORVELTRON K472 multimeter on loopback TCP and on a pseudo-terminal.\n"
+                       "Reading sources: steady:V[:NOISE], ramp:START:PER_SECOND, sine:OFFSET:AMPLITUDE:PERIOD_S, script:V1,V2,...\n"
+                       "Garble kinds: wrong-units, cut-half, glued, shifted, nul, no-line-end."));
     const QCommandLineOption help = addHelpOption(p);
     p.addVersionOption();
-    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("TCP port; 0 picks a free one (default 9221)."), QStringLiteral("port"), QStringLiteral("9221"));
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                  QStringLiteral("TCP port; 0 picks a free one (default 9221)."), QStringLiteral("port"),
+                                  QStringLiteral("9221"));
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                    QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption noTcp(QStringLiteral("no-tcp"), QStringLiteral("Do not listen on TCP."));
     const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Also serve a pseudo-terminal; its path is printed."));
-    const QCommandLineOption ptyLink(QStringLiteral("pty-link"), QStringLiteral("Make the pseudo-terminal reachable under this path (implies --pty)."), QStringLiteral("path"));
+    const QCommandLineOption ptyLink(QStringLiteral("pty-link"),
+                                     QStringLiteral("Make the pseudo-terminal reachable under this path (implies --pty)."),
+                                     QStringLiteral("path"));
     const QCommandLineOption pace(QStringLiteral("pace"), QStringLiteral("Pace the serial side at 9600 baud in both directions."));
-    const QCommandLineOption latency(QStringLiteral("latency"),
-                                     QStringLiteral("Measurement time of each READ? and READ2?, as a real meter's (default %1); 0 answers at once.").arg(DefaultLatencyMs),
-                                     QStringLiteral("ms"), QString::number(DefaultLatencyMs));
+    const QCommandLineOption latency(
+        QStringLiteral("latency"),
+        QStringLiteral("Measurement time of each READ? and READ2?, as a real meter's (default %1); 0 answers at once.")
+            .arg(DefaultLatencyMs),
+        QStringLiteral("ms"), QString::number(DefaultLatencyMs));
     const QCommandLineOption idn(QStringLiteral("idn"), QStringLiteral("The whole reply to *IDN?."), QStringLiteral("text"));
-    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Source of the main readings (default steady:1.234:0.0005)."), QStringLiteral("spec"));
-    const QCommandLineOption source2(QStringLiteral("source2"), QStringLiteral("Source of the second readings (default steady:0.5)."), QStringLiteral("spec"));
-    const QCommandLineOption logCount(QStringLiteral("log-count"), QStringLiteral("Records in the meter's internal log."), QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Write every received line, time-stamped, to this file."), QStringLiteral("file"));
-    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Fault: no reply to the first N queries."), QStringLiteral("n"));
-    const QCommandLineOption late(QStringLiteral("late"), QStringLiteral("Fault: the first reply comes this much later."), QStringLiteral("ms"));
-    const QCommandLineOption garble(QStringLiteral("garble"), QStringLiteral("Fault: the first reply is garbled this way."), QStringLiteral("kind"));
-    const QCommandLineOption hugeLine(QStringLiteral("huge-line"), QStringLiteral("Fault: the first reply is a single line of N characters."), QStringLiteral("n"));
-    const QCommandLineOption closeAfter(QStringLiteral("close-after"), QStringLiteral("Fault: close the TCP connection after N exchanges."), QStringLiteral("n"));
+    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Source of the main readings (default steady:1.234:0.0005)."),
+                                    QStringLiteral("spec"));
+    const QCommandLineOption source2(QStringLiteral("source2"), QStringLiteral("Source of the second readings (default steady:0.5)."),
+                                     QStringLiteral("spec"));
+    const QCommandLineOption logCount(QStringLiteral("log-count"), QStringLiteral("Records in the meter's internal log."),
+                                      QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Write every received line, time-stamped, to this file."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Fault: no reply to the first N queries."),
+                                    QStringLiteral("n"));
+    const QCommandLineOption late(QStringLiteral("late"), QStringLiteral("Fault: the first reply comes this much later."),
+                                  QStringLiteral("ms"));
+    const QCommandLineOption garble(QStringLiteral("garble"), QStringLiteral("Fault: the first reply is garbled this way."),
+                                    QStringLiteral("kind"));
+    const QCommandLineOption hugeLine(QStringLiteral("huge-line"),
+                                      QStringLiteral("Fault: the first reply is a single line of N characters."), QStringLiteral("n"));
+    const QCommandLineOption closeAfter(QStringLiteral("close-after"), QStringLiteral("Fault: close the TCP connection after N exchanges."),
+                                        QStringLiteral("n"));
     const QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Fault: refuse TCP connections."));
-    const QCommandLineOption vanishAfter(QStringLiteral("vanish-after"), QStringLiteral("Fault: the serial device disappears after this time."), QStringLiteral("ms"));
-    const QCommandLineOption returnAfter(QStringLiteral("return-after"), QStringLiteral("Fault: and comes back this long after vanishing."), QStringLiteral("ms"));
-    p.addOptions({port, listen, noTcp, pty, ptyLink, pace, latency, idn, source, source2, logCount, trace, silent, late,
-                  garble, hugeLine, closeAfter, refuse, vanishAfter, returnAfter});
+    const QCommandLineOption vanishAfter(QStringLiteral("vanish-after"),
+                                         QStringLiteral("Fault: the serial device disappears after this time."), QStringLiteral("ms"));
+    const QCommandLineOption returnAfter(QStringLiteral("return-after"), QStringLiteral("Fault: and comes back this long after vanishing."),
+                                         QStringLiteral("ms"));
+    p.addOptions({port,     listen, noTcp,  pty,  ptyLink, pace,     latency,    idn,    source,      source2,
+                  logCount, trace,  silent, late, garble,  hugeLine, closeAfter, refuse, vanishAfter, returnAfter});
     p.process(app);
     if (p.isSet(help))
         p.showHelp(EXIT_SUCCESS);
     constexpr qint64 DayMs = 24 * 3600 * 1000;
-    const QString badNumber = badNumberOption(p, {{port, 0, 65535},
-                                                  {latency, 0, 60000},
-                                                  {logCount, 0, 1000000},
-                                                  {silent, 0, 1000000},
-                                                  {late, 0, DayMs},
-                                                  {hugeLine, 1, 100000000},
-                                                  {closeAfter, 1, 1000000},
-                                                  {vanishAfter, 0, DayMs},
-                                                  {returnAfter, 0, DayMs}});
+    const QString badNumber = badNumberOption(p,
+                                              {{port, 0, 65535},
+                                               {latency, 0, 60000},
+                                               {logCount, 0, 1000000},
+                                               {silent, 0, 1000000},
+                                               {late, 0, DayMs},
+                                               {hugeLine, 1, 100000000},
+                                               {closeAfter, 1, 1000000},
+                                               {vanishAfter, 0, DayMs},
+                                               {returnAfter, 0, DayMs}});
     if (!badNumber.isEmpty())
         return fail(badNumber);
 
@@ -126,7 +145,8 @@ int main(int argc, char *argv[])
     options.traceFile = p.value(trace);
 
     Simulator sim(options);
-    for (const auto &[option, setter] : {std::pair{&source, &MeterProtocol::setMainSource}, std::pair{&source2, &MeterProtocol::setSecondSource}}) {
+    for (const auto &[option, setter] :
+         {std::pair{&source, &MeterProtocol::setMainSource}, std::pair{&source2, &MeterProtocol::setSecondSource}}) {
         if (!p.isSet(*option))
             continue;
         const std::optional<ReadingSource> parsed = ReadingSource::parse(p.value(*option));

@@ -7,8 +7,7 @@
 
 inline QStringList procSelfEntries(const QString &folder)
 {
-    return QDir(QStringLiteral("/proc/self/") + folder)
-        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(QStringLiteral("/proc/self/") + folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 inline qsizetype threadCount()

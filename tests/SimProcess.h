@@ -16,7 +16,8 @@ public:
         while ((tcpPort_ == 0 || (pty && ptyPath_.isEmpty())) && process_.waitForReadyRead(5000)) {
             while (process_.canReadLine()) {
                 const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
-                if (const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(^TCP 127\.0\.0\.1:(\d+)$)")).match(line); m.hasMatch())
+                if (const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(^TCP 127\.0\.0\.1:(\d+)$)")).match(line);
+                    m.hasMatch())
                     tcpPort_ = quint16(m.captured(1).toUInt());
                 else if (line.startsWith(QLatin1String("PTY ")))
                     ptyPath_ = line.mid(4);

@@ -78,6 +78,7 @@ TEST_F(ConnectCycles, AHundredFailedAttemptsLeaveNoThreadOrOpenFile)
 
     // A pool thread may end meanwhile; nothing may be added.
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= threads; }, 5000)) << threadCount() << " threads, " << threads << " before";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openFiles().size() <= files.size(); }, 5000))
-        << "before:\n" << files.join('\n').toStdString() << "\nafter:\n" << openFiles().join('\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openFiles().size() <= files.size(); }, 5000)) << "before:\n"
+                                                                                           << files.join('\n').toStdString() << "\nafter:\n"
+                                                                                           << openFiles().join('\n').toStdString();
 }

@@ -8,10 +8,12 @@
 namespace {
 IndicatorInputs inputs(int state, int kind = Serial)
 {
-    return {state, {kind, QStringLiteral("/dev/ttyUSB1"), QStringLiteral("127.0.0.1"), 9221},
-            QStringLiteral("ORVELTRON, K472, 1.0"), QStringLiteral("using USB or RS232 on /dev/ttyUSB1")};
+    return {state,
+            {kind, QStringLiteral("/dev/ttyUSB1"), QStringLiteral("127.0.0.1"), 9221},
+            QStringLiteral("ORVELTRON, K472, 1.0"),
+            QStringLiteral("using USB or RS232 on /dev/ttyUSB1")};
 }
-}
+} // namespace
 
 TEST(ConnectionIndicator, EachStateSetsItsIndicator)
 {
@@ -51,10 +53,8 @@ TEST(ConnectionIndicator, EachStateSetsItsIndicator)
 
 TEST(ConnectionIndicator, ConnectedHintNamesTheLink)
 {
-    EXPECT_EQ(connectionIndicator(inputs(Connected, Network)).powerHint,
-              "Disconnect from ORVELTRON, K472, 1.0 on 127.0.0.1:9221");
-    EXPECT_EQ(connectionIndicator(inputs(Connected, 7)).powerHint,
-              "Disconnect from ORVELTRON, K472, 1.0 on unknown connection");
+    EXPECT_EQ(connectionIndicator(inputs(Connected, Network)).powerHint, "Disconnect from ORVELTRON, K472, 1.0 on 127.0.0.1:9221");
+    EXPECT_EQ(connectionIndicator(inputs(Connected, 7)).powerHint, "Disconnect from ORVELTRON, K472, 1.0 on unknown connection");
 }
 
 TEST(ConnectionIndicator, OutOfRangeStateOnlyResetsTheReadings)

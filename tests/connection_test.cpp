@@ -133,16 +133,16 @@ TEST_P(ConnectionRejected, EndsDisconnectedWithTheReason)
     EXPECT_FALSE(form->UpdateTimer->isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConnectionRejected,
-    ::testing::Values(Rejection{Network, "ACME, DMM9, 1", "Supported device not found. ACME, DMM9, 1"},
-                      Rejection{Network, "orveltron, k472, 1", "Supported device not found. orveltron, k472, 1"},
-                      Rejection{Network, nullptr, "The device didn't respond to a request for ID"},
-                      Rejection{Serial, "ACME, DMM9, 1", "Supported device not found or comms error: ACME, DMM9, 1"},
-                      Rejection{Serial, nullptr, "Device didn't respond to request for ID - is it connected?"}),
-    [](const ::testing::TestParamInfo<Rejection> &info) {
-        return caseName(std::string(info.param.kind == Network ? "Network " : "Serial ") + (info.param.idn ? info.param.idn : "silent"));
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionRejected,
+                         ::testing::Values(Rejection{Network, "ACME, DMM9, 1", "Supported device not found. ACME, DMM9, 1"},
+                                           Rejection{Network, "orveltron, k472, 1", "Supported device not found. orveltron, k472, 1"},
+                                           Rejection{Network, nullptr, "The device didn't respond to a request for ID"},
+                                           Rejection{Serial, "ACME, DMM9, 1", "Supported device not found or comms error: ACME, DMM9, 1"},
+                                           Rejection{Serial, nullptr, "Device didn't respond to request for ID - is it connected?"}),
+                         [](const ::testing::TestParamInfo<Rejection> &info) {
+                             return caseName(std::string(info.param.kind == Network ? "Network " : "Serial ")
+                                             + (info.param.idn ? info.param.idn : "silent"));
+                         });
 
 TEST_F(ConnectionTest, IdentificationInsideOtherTextIsAccepted)
 {
@@ -267,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, PanelResetOnEveryWayOut,
     ::testing::Values(WayOut{"DisconnectMenu", Network, [](TControlForm &form, Simulator &) { form.DisconnectMenuClick(); }},
                       WayOut{"WindowCloses", Network, [](TControlForm &form, Simulator &) { form.FormClose(); }},
-                      WayOut{"LinkGivenUp", Network, [](TControlForm &, Simulator &sim) {
+                      WayOut{"LinkGivenUp", Network,
+                             [](TControlForm &, Simulator &sim) {
                                  sim.refuseConnections(true);
                                  sim.dropClient();
                              }},

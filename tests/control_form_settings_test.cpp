@@ -160,7 +160,10 @@ QByteArray contentOf(const QString &path)
     return bytes;
 }
 
-void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const BadFileCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class BadSettingsFiles : public ::testing::TestWithParam<BadFileCase> {};
 
@@ -227,22 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFileCase{"empty", [](const QString &, const QString &p) { writeFileBytes(p, ""); }, true, false, "/dev/backup",
                     "Loaded settings from the backup - the settings file could not be read", "it is empty", false},
-        BadFileCase{"odd number of bytes", [](const QString &, const QString &p) { writeFileBytes(p, QByteArray("\xFF\xFE<\0s", 5)); }, false,
-                    false, nullptr, "Failed to reload settings from last time",
-                    "it is damaged (an odd number of bytes)", false},
+        BadFileCase{"odd number of bytes", [](const QString &, const QString &p) { writeFileBytes(p, QByteArray("\xFF\xFE<\0s", 5)); },
+                    false, false, nullptr, "Failed to reload settings from last time", "it is damaged (an odd number of bytes)", false},
         BadFileCase{"UTF-8",
                     [](const QString &, const QString &p) {
                         writeFileBytes(p, "<settings><interface><strCOMPort>/dev/utf8</strCOMPort></interface></settings>");
                     },
                     true, false, "/dev/backup", "Loaded settings from the backup - the settings file could not be read",
                     "it is not UTF-16 text", false},
-        BadFileCase{"10 MB of garbage",
-                    [](const QString &, const QString &p) { writeFileBytes(p, QByteArray(10 * 1024 * 1024, '\xA5')); }, false,
-                    false, nullptr, "Failed to reload settings from last time",
-                    "it is too large to be a settings file", false},
-        BadFileCase{"a folder", [](const QString &, const QString &p) { QDir().mkpath(p + "/inside"); }, true, false,
-                    "/dev/backup", "Loaded settings from the backup - the settings file could not be read",
-                    "it is a folder", true},
+        BadFileCase{"10 MB of garbage", [](const QString &, const QString &p) { writeFileBytes(p, QByteArray(10 * 1024 * 1024, '\xA5')); },
+                    false, false, nullptr, "Failed to reload settings from last time", "it is too large to be a settings file", false},
+        BadFileCase{"a folder", [](const QString &, const QString &p) { QDir().mkpath(p + "/inside"); }, true, false, "/dev/backup",
+                    "Loaded settings from the backup - the settings file could not be read", "it is a folder", true},
         BadFileCase{"unreadable",
                     [](const QString &, const QString &p) {
                         saveSettings(p, valuesWithPort("/dev/secret"), QDateTime::currentDateTime());

@@ -42,10 +42,7 @@ protected:
         return std::make_unique<TControlForm>(ControlFormOptions{settingsPath, false, QSize(1920, 1080)});
     }
 
-    void writeSettings(const QString &document)
-    {
-        ASSERT_TRUE(writeFileBytes(settingsPath, utf16File(document)));
-    }
+    void writeSettings(const QString &document) { ASSERT_TRUE(writeFileBytes(settingsPath, utf16File(document))); }
 
     static quint32 labelColor(const QLabel *label) { return label->palette().color(QPalette::WindowText).rgba(); }
 };

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A device that takes this many bytes and refuses the rest.
 class RefusingDevice : public QIODevice {
 public:
@@ -40,8 +39,7 @@ private:
 
 TEST(CsvExport, TwoReadingsByteForByte)
 {
-    EXPECT_EQ(exported(twoReadings()),
-              utf16File("Data Log;\"ORVELTRON, K472, 0, 1.01\";V;Hz\r\n1;0;1.2345;50.01\r\n2;1;1.2347;--\r\n"));
+    EXPECT_EQ(exported(twoReadings()), utf16File("Data Log;\"ORVELTRON, K472, 0, 1.01\";V;Hz\r\n1;0;1.2345;50.01\r\n2;1;1.2347;--\r\n"));
 }
 
 struct ExportCase {
@@ -51,7 +49,10 @@ struct ExportCase {
     const char *text; // the file's text after the byte-order mark
 };
 
-void PrintTo(const ExportCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const ExportCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CsvExportCases : public ::testing::TestWithParam<ExportCase> {};
 
@@ -89,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
                        return log;
                    },
                    NaturalColumnOrder, "Data Log;\"ORVELTRON, K472, 0, 1.01\";V;Hz\r\n"},
-        ExportCase{"a downloaded log keeps its texts",
-                   [] {
-                       LogStore log;
-                       log.setUnitHeaders("Values", "Units");
-                       log.appendRow({LogCell::fromText("1"), LogCell::dashes(), LogCell::fromText("1.00010e+00"),
-                                      LogCell::fromText("DEG C")});
-                       return log;
-                   },
-                   NaturalColumnOrder, "Data Log;\"ORVELTRON, K472, 0, 1.01\";Values;Units\r\n1;--;1.00010e+00;DEG C\r\n"}),
+        ExportCase{
+            "a downloaded log keeps its texts",
+            [] {
+                LogStore log;
+                log.setUnitHeaders("Values", "Units");
+                log.appendRow({LogCell::fromText("1"), LogCell::dashes(), LogCell::fromText("1.00010e+00"), LogCell::fromText("DEG C")});
+                return log;
+            },
+            NaturalColumnOrder, "Data Log;\"ORVELTRON, K472, 0, 1.01\";Values;Units\r\n1;--;1.00010e+00;DEG C\r\n"}),
     CaseNamedBy<&ExportCase::what>());
 
 // An identification or a cell that would break the layout is quoted, a double quote doubled, and
@@ -109,8 +110,9 @@ TEST(CsvExport, TextsThatWouldBreakTheLayoutAreQuotedAndReadBack)
     log.appendRow({LogCell::number(1), LogCell::dashes(), LogCell::text("a;b"), LogCell::text("line\r\nend")});
     const QString idn = QStringLiteral("ORVELTRON, \"K472\";\nserial 7");
     const QByteArray bytes = exported(log, NaturalColumnOrder, idn);
-    EXPECT_EQ(bytes, utf16File("Data Log;\"ORVELTRON, \"\"K472\"\";\nserial 7\";\"V;AC\";\"say \"\"Hz\"\"\"\r\n"
-                               "1;--;\"a;b\";\"line\r\nend\"\r\n"));
+    EXPECT_EQ(bytes,
+              utf16File("Data Log;\"ORVELTRON, \"\"K472\"\";\nserial 7\";\"V;AC\";\"say \"\"Hz\"\"\"\r\n"
+                        "1;--;\"a;b\";\"line\r\nend\"\r\n"));
     const CsvImport back = readCsvLog(bytes);
     EXPECT_EQ(back.readings, 1);
     EXPECT_TRUE(sameLog(back.log, log));

@@ -36,8 +36,8 @@ TEST(CsvImport, ExportedLogReadsBackAndExportsToTheSameBytes)
     LogStore log;
     log.setUnitHeaders("Vdc", "Hz");
     for (int i = 1; i <= 3000; ++i)
-        log.appendRow(readingRow(i, i * 0.25 + 120.5, i % 7 ? reading(1.2345 + i * 1e-4) : std::nullopt,
-                                 i % 3 ? reading(-5e-9 * i) : std::nullopt));
+        log.appendRow(
+            readingRow(i, i * 0.25 + 120.5, i % 7 ? reading(1.2345 + i * 1e-4) : std::nullopt, i % 3 ? reading(-5e-9 * i) : std::nullopt));
     const QByteArray bytes = exported(log);
     const CsvImport back = readCsvLog(bytes);
     EXPECT_EQ(back.readings, 3000);
@@ -76,7 +76,10 @@ struct TextCase {
     double offset;
 };
 
-void PrintTo(const TextCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CsvImportTexts : public ::testing::TestWithParam<TextCase> {};
 
@@ -96,19 +99,53 @@ TEST_P(CsvImportTexts, Read)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvImportTexts,
     ::testing::Values(
-        TextCase{"CR LF line ends", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1.25;1.75;50\r\n", 2, {"V", "Hz"}, {"2", "1.25", "1.75", "50"}, 1.25},
+        TextCase{"CR LF line ends",
+                 "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1.25;1.75;50\r\n",
+                 2,
+                 {"V", "Hz"},
+                 {"2", "1.25", "1.75", "50"},
+                 1.25},
         TextCase{"LF line ends", "Data Log;\"x\";V;Hz\n1;0;1.5;--\n2;1.25;1.75;50\n", 2, {"V", "Hz"}, {"2", "1.25", "1.75", "50"}, 1.25},
-        TextCase{"separator inside the quoted identification", "Data Log;\"ORVELTRON; K472\";V;Hz\r\n1;0;1.5;--\r\n", 1, {"V", "Hz"}, {"1", "0", "1.5", "--"}, 0},
+        TextCase{"separator inside the quoted identification",
+                 "Data Log;\"ORVELTRON; K472\";V;Hz\r\n1;0;1.5;--\r\n",
+                 1,
+                 {"V", "Hz"},
+                 {"1", "0", "1.5", "--"},
+                 0},
         TextCase{"blanks around the units", "Data Log;\"x\";  mV \t;\tHz \r\n1;0;1.5;--\r\n", 1, {"mV", "Hz"}, {"1", "0", "1.5", "--"}, 0},
-        TextCase{"header line only", "Data Log;\"x\";V;Hz\r\n", 0, {"V", "Hz"}, {}, 0},
-        TextCase{"empty file", "", 0, {"", ""}, {}, 0},
-        TextCase{"last line without its line end counts", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.6; 7 ", 2, {"V", "Hz"}, {"2", "1", "1.6", "7"}, 1},
-        TextCase{"blanks after the last line end are no line", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n \t", 1, {"V", "Hz"}, {"1", "0", "1.5", "--"}, 0},
-        TextCase{"fields after the fourth are ignored", "Data Log;\"x\";V;Hz;extra\r\n1;0;1.5;2;3;4\r\n", 1, {"V", "Hz"}, {"1", "0", "1.5", "2"}, 0},
+        TextCase{"header line only", "Data Log;\"x\";V;Hz\r\n", 0, {"V", "Hz"}, {}, 0}, TextCase{"empty file", "", 0, {"", ""}, {}, 0},
+        TextCase{"last line without its line end counts",
+                 "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.6; 7 ",
+                 2,
+                 {"V", "Hz"},
+                 {"2", "1", "1.6", "7"},
+                 1},
+        TextCase{"blanks after the last line end are no line",
+                 "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n \t",
+                 1,
+                 {"V", "Hz"},
+                 {"1", "0", "1.5", "--"},
+                 0},
+        TextCase{"fields after the fourth are ignored",
+                 "Data Log;\"x\";V;Hz;extra\r\n1;0;1.5;2;3;4\r\n",
+                 1,
+                 {"V", "Hz"},
+                 {"1", "0", "1.5", "2"},
+                 0},
         TextCase{"short lines leave cells empty", "Data Log;\"x\";V\r\n1;5\r\n", 1, {"V", ""}, {"1", "5", "", ""}, 5},
-        TextCase{"time stamp that is not a number gives offset 0", "Data Log;\"x\";Values;Units\r\n1;--;1.00010e+00;VDC\r\n", 1, {"Values", "Units"}, {"1", "--", "1.00010e+00", "VDC"}, 0},
+        TextCase{"time stamp that is not a number gives offset 0",
+                 "Data Log;\"x\";Values;Units\r\n1;--;1.00010e+00;VDC\r\n",
+                 1,
+                 {"Values", "Units"},
+                 {"1", "--", "1.00010e+00", "VDC"},
+                 0},
         TextCase{"texts are kept as written", "Data Log;\"x\";V;\r\n007;1.50;+2;1e3\r\n", 1, {"V", ""}, {"007", "1.50", "+2", "1e3"}, 0},
-        TextCase{"quotes are not kept, two in quotes are one", "Data Log;\"a \"\"b\"\"\";\"V;x\";\r\n\"1\";2;\"say \"\"hi\"\"\";\r\n", 1, {"V;x", ""}, {"1", "2", "say \"hi\"", ""}, 2}),
+        TextCase{"quotes are not kept, two in quotes are one",
+                 "Data Log;\"a \"\"b\"\"\";\"V;x\";\r\n\"1\";2;\"say \"\"hi\"\"\";\r\n",
+                 1,
+                 {"V;x", ""},
+                 {"1", "2", "say \"hi\"", ""},
+                 2}),
     CaseNamedBy<&TextCase::what>());
 
 TEST(CsvImport, NumbersStayNumbersAndTextsText)
@@ -117,7 +154,7 @@ TEST(CsvImport, NumbersStayNumbersAndTextsText)
     ASSERT_EQ(back.readings, 1);
     EXPECT_EQ(back.log.cellNumber(0, LogStore::TimeStampColumn), 0.5);
     EXPECT_EQ(back.log.cellNumber(0, LogStore::Data1Column), std::nullopt); // "1.50" reads back as written
-    EXPECT_EQ(back.log.summary(LogStore::Data1Column).count, 0);          // and gives no graph point
+    EXPECT_EQ(back.log.summary(LogStore::Data1Column).count, 0);            // and gives no graph point
 }
 
 struct EncodingCase {
@@ -125,7 +162,10 @@ struct EncodingCase {
     QByteArray (*encode)(const QString &text);
 };
 
-void PrintTo(const EncodingCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CsvImportEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
@@ -139,27 +179,27 @@ TEST_P(CsvImportEncodings, ReadTheSameAsTheProgramsOwn)
     EXPECT_TRUE(sameLog(other.log, own.log));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CsvImportEncodings,
-    ::testing::Values(
-        EncodingCase{"UTF-8", [](const QString &t) { return t.toUtf8(); }},
-        EncodingCase{"UTF-8 with byte-order mark", [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
-        EncodingCase{"UTF-16 big-endian with byte-order mark",
-                     [](const QString &t) {
-                         QStringEncoder encode(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
-                         return QByteArray(encode(t));
-                     }},
-        EncodingCase{"UTF-16 big-endian without byte-order mark",
-                     [](const QString &t) {
-                         QStringEncoder encode(QStringConverter::Utf16BE);
-                         return QByteArray(encode(t));
-                     }},
-        EncodingCase{"UTF-16 little-endian without byte-order mark",
-                     [](const QString &t) {
-                         QStringEncoder encode(QStringConverter::Utf16LE);
-                         return QByteArray(encode(t));
-                     }}),
-    CaseNamedBy<&EncodingCase::what>());
+INSTANTIATE_TEST_SUITE_P(Cases, CsvImportEncodings,
+                         ::testing::Values(EncodingCase{"UTF-8", [](const QString &t) { return t.toUtf8(); }},
+                                           EncodingCase{"UTF-8 with byte-order mark",
+                                                        [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
+                                           EncodingCase{"UTF-16 big-endian with byte-order mark",
+                                                        [](const QString &t) {
+                                                            QStringEncoder encode(QStringConverter::Utf16BE,
+                                                                                  QStringConverter::Flag::WriteBom);
+                                                            return QByteArray(encode(t));
+                                                        }},
+                                           EncodingCase{"UTF-16 big-endian without byte-order mark",
+                                                        [](const QString &t) {
+                                                            QStringEncoder encode(QStringConverter::Utf16BE);
+                                                            return QByteArray(encode(t));
+                                                        }},
+                                           EncodingCase{"UTF-16 little-endian without byte-order mark",
+                                                        [](const QString &t) {
+                                                            QStringEncoder encode(QStringConverter::Utf16LE);
+                                                            return QByteArray(encode(t));
+                                                        }}),
+                         CaseNamedBy<&EncodingCase::what>());
 
 TEST(CsvImport, AnyBytesReadWithoutHarm)
 {

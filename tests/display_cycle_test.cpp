@@ -140,7 +140,7 @@ TEST_F(DisplayCycleTest, CommandIsHandedOverFollowedAndAnswered)
     EXPECT_TRUE(result.newMainReply()); // readings are still taken in this tick
     EXPECT_FALSE(result.status);
 
-    EXPECT_TRUE(cycle.queueCommand("CAP")); // waits for the first one's answer
+    EXPECT_TRUE(cycle.queueCommand("CAP"));  // waits for the first one's answer
     EXPECT_FALSE(cycle.queueCommand("IDC")); // one waits already
     deliver("2.00000e+00 VDC");
     result = tick();
@@ -236,8 +236,7 @@ TEST_P(CommandTimeLimit, UnansweredCommandIsGivenUpAndReadingsResume)
     EXPECT_TRUE(tick().newMainReply());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandTimeLimit,
-                         ::testing::Values(TimeLimitCase{"CAP", 8000}, TimeLimitCase{"LOG?", 70000}),
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTimeLimit, ::testing::Values(TimeLimitCase{"CAP", 8000}, TimeLimitCase{"LOG?", 70000}),
                          [](const ::testing::TestParamInfo<TimeLimitCase> &info) { return info.param.limitMs == 8000 ? "Key" : "Log"; });
 
 TEST_F(DisplayCycleTest, LateAnswerOfAGivenUpCommandAnswersNothing)
@@ -251,7 +250,7 @@ TEST_F(DisplayCycleTest, LateAnswerOfAGivenUpCommandAnswersNothing)
 
     cycle.queueCommand("OHMS");
     tick();
-    link.postResult(abandoned.id, "1"); // CAP's answer arrives at last
+    link.postResult(abandoned.id, "1");      // CAP's answer arrives at last
     EXPECT_EQ(link.command()->text, "OHMS"); // still to be sent
     TickResult result = tick();
     EXPECT_FALSE(result.answer);

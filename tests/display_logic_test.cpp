@@ -12,10 +12,21 @@
 TEST(NumberText, GeneralForm)
 {
     const std::pair<double, const char *> cases[] = {
-        {0, "0"},          {12.5, "12.5"},        {-12.34, "-12.34"},   {1.234, "1.234"},
-        {0.1 + 0.2, "0.3"}, {1000, "1000"},       {0.00001, "0.00001"}, {0.0000123, "0.0000123"},
-        {1.5e-7, "1.5E-7"}, {-2e-9, "-2E-9"},     {123456789012345, "123456789012345"},
-        {1e15, "1E15"},     {1.25e20, "1.25E20"}, {1e50, "1E50"},       {2.0 / 3, "0.666666666666667"},
+        {0, "0"},
+        {12.5, "12.5"},
+        {-12.34, "-12.34"},
+        {1.234, "1.234"},
+        {0.1 + 0.2, "0.3"},
+        {1000, "1000"},
+        {0.00001, "0.00001"},
+        {0.0000123, "0.0000123"},
+        {1.5e-7, "1.5E-7"},
+        {-2e-9, "-2E-9"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1E15"},
+        {1.25e20, "1.25E20"},
+        {1e50, "1E50"},
+        {2.0 / 3, "0.666666666666667"},
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(generalNumberText(value), text) << value;
@@ -24,16 +35,26 @@ TEST(NumberText, GeneralForm)
 TEST(NumberText, TextToNumberAcceptsOnlyThePlainForm)
 {
     const std::pair<const char *, double> numbers[] = {
-        {"1.23400e+00", 1.234}, {"-5E3", -5000}, {"12.5", 12.5},  {"+7", 7},        {"0", 0},
-        {"-0.5", -0.5},         {".5", 0.5},     {"5.", 5},       {"1e-310", 1e-310}, {"1.79e308", 1.79e308},
-        {"007", 7},             {"2E+02", 200},  {"-1.5e-3", -0.0015},
+        {"1.23400e+00", 1.234},
+        {"-5E3", -5000},
+        {"12.5", 12.5},
+        {"+7", 7},
+        {"0", 0},
+        {"-0.5", -0.5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e-310", 1e-310},
+        {"1.79e308", 1.79e308},
+        {"007", 7},
+        {"2E+02", 200},
+        {"-1.5e-3", -0.0015},
     };
     for (const auto &[text, value] : numbers)
         EXPECT_EQ(numberFromText(text), value) << text;
     const char *failures[] = {
-        "1,234e+00", "1,5", "1 234", "1'234", "", " 1", "1 ", "abc", "1.2.3", "nan", "NaN", "inf", "-inf",
-        "infinity", "1.5V", "1e", "1e+", "e5", ".", "-", "+", "--1", "+-1", "1e5.5", "0x1A", "1.5e+00\n",
-        "1e400", "-1e400", "\u0661", "1\u00a0000",
+        "1,234e+00", "1,5", "1 234", "1'234",    "",     " 1",        "1 ",    "abc",    "1.2.3",  "nan",
+        "NaN",       "inf", "-inf",  "infinity", "1.5V", "1e",        "1e+",   "e5",     ".",      "-",
+        "+",         "--1", "+-1",   "1e5.5",    "0x1A", "1.5e+00\n", "1e400", "-1e400", "\u0661", "1\u00a0000",
     };
     for (const char *bad : failures)
         EXPECT_FALSE(numberFromText(QString::fromUtf8(bad)).has_value()) << bad;
@@ -63,12 +84,11 @@ TEST(NumberText, RoundSignificantWorkedValues)
         double expected;
     };
     const Case cases[] = {
-        {1234, 2, RoundDown, 1200},  {1234, 2, RoundNearest, 1200}, {1234, 2, RoundOutward, 1300},
-        {1250, 2, RoundNearest, 1300}, {1200, 2, RoundOutward, 1300}, {-1234, 2, RoundOutward, -1300},
-        {0.5, 1, RoundOutward, 1},   {0.5, 1, RoundDown, 0},        {0, 3, RoundOutward, 0},
-        {23, 1, RoundDown, 20},      {76, 1, RoundOutward, 80},     {23, 2, RoundDown, 23},
-        {76, 2, RoundOutward, 77},   {-8, 1, RoundOutward, -9},     {-2, 1, RoundDown, -2},
-        {6.66667, 2, 7, 6.7},        {0.05, 1, RoundOutward, 0.1},    {0.3, 2, RoundDown, 0.3},
+        {1234, 2, RoundDown, 1200},    {1234, 2, RoundNearest, 1200},   {1234, 2, RoundOutward, 1300}, {1250, 2, RoundNearest, 1300},
+        {1200, 2, RoundOutward, 1300}, {-1234, 2, RoundOutward, -1300}, {0.5, 1, RoundOutward, 1},     {0.5, 1, RoundDown, 0},
+        {0, 3, RoundOutward, 0},       {23, 1, RoundDown, 20},          {76, 1, RoundOutward, 80},     {23, 2, RoundDown, 23},
+        {76, 2, RoundOutward, 77},     {-8, 1, RoundOutward, -9},       {-2, 1, RoundDown, -2},        {6.66667, 2, 7, 6.7},
+        {0.05, 1, RoundOutward, 0.1},  {0.3, 2, RoundDown, 0.3},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(RoundSignificant(c.x, c.digits, c.mode), c.expected) << c.x << " " << c.digits << " " << c.mode;
@@ -167,9 +187,9 @@ TEST(ReadingParser, UnitsLockShowsOtherUnitsAsDashesAndAsksForResync)
 TEST(ReadingParser, ReadingsBeyondTheMetersRangeAreGarbledReplies)
 {
     const char *replies[] = {
-        "1.00000e-310 VDC", "-4.9e-324 VDC", "1.79000e+308 VDC", "-1.79000e+308 VDC", "1.00000e+400 VDC",
-        "9.90000e+37 VDC",  "1.00000e+13 VDC", "9.99999e-16 VDC", "1,234e+00 VDC",  "nan VDC", "inf VDC",
-        "1.00000e+80 VDC",  "4.9e-324 VDC",
+        "1.00000e-310 VDC", "-4.9e-324 VDC",   "1.79000e+308 VDC", "-1.79000e+308 VDC", "1.00000e+400 VDC",
+        "9.90000e+37 VDC",  "1.00000e+13 VDC", "9.99999e-16 VDC",  "1,234e+00 VDC",     "nan VDC",
+        "inf VDC",          "1.00000e+80 VDC", "4.9e-324 VDC",
     };
     for (const char *reply : replies) {
         ReadingDisplay d;
@@ -282,8 +302,8 @@ TEST(Bargraph, RedrawsOnlyWhatChanged)
     BarFixture f;
     f.update(23, 76, 50);
     const BargraphView same = f.update(23, 76, 50);
-    EXPECT_FALSE(same.barWidth || same.zeroLineWidth || same.minMarkerWidth || same.maxMarkerWidth || same.minLabel
-                 || same.maxLabel || same.minScaleLabel || same.maxScaleLabel);
+    EXPECT_FALSE(same.barWidth || same.zeroLineWidth || same.minMarkerWidth || same.maxMarkerWidth || same.minLabel || same.maxLabel
+                 || same.minScaleLabel || same.maxScaleLabel);
     const BargraphView moved = f.update(23, 76, 60);
     EXPECT_EQ(moved.barWidth, 262);
     EXPECT_FALSE(moved.maxMarkerWidth);
@@ -320,8 +340,8 @@ TEST(Bargraph, ZeroWidthScaleAndUnitsChangeStayInsideTheScale)
 TEST(Bargraph, ExtremeReadingsKeepTheScaleAndMarksSane)
 {
     const std::pair<double, double> extremes[] = {
-        {1e-310, 1e-310}, {-1e-310, 1e-310}, {1e-15, 1e12}, {-1e12, 1e12}, {-1.79e308, 1.79e308},
-        {1.79e308, 1.79e308}, {-1.79e308, -1e-310}, {0, 1e-310},
+        {1e-310, 1e-310},      {-1e-310, 1e-310},    {1e-15, 1e12},        {-1e12, 1e12},
+        {-1.79e308, 1.79e308}, {1.79e308, 1.79e308}, {-1.79e308, -1e-310}, {0, 1e-310},
     };
     for (const auto &[min, max] : extremes)
         for (int zoom : {1, 2, 3}) {
@@ -348,21 +368,32 @@ TEST(KeyCommands, TableWithSecondDisplayAndShift)
     const KeyContext second{true, false, 1, false};
     const KeyContext shift{false, true, 1, false};
     const Case cases[] = {
-        {CommandKey::Vdc, plain, "VDC"},         {CommandKey::Vdc, second, "VDC2"},
-        {CommandKey::Vac, plain, "VAC"},         {CommandKey::Vac, second, "VAC2"},
-        {CommandKey::Vac, shift, "VAC;DB"},      {CommandKey::VacVdc, plain, "VACDC"},
-        {CommandKey::Idc, plain, "IDC"},         {CommandKey::Idc, second, "IDC2"},
-        {CommandKey::Iac, plain, "IAC"},         {CommandKey::Iac, second, "IAC2"},
-        {CommandKey::IacIdc, plain, "IACDC"},    {CommandKey::Ohms, shift, "OHMS"},
-        {CommandKey::Continuity, plain, "CONT"}, {CommandKey::Continuity, {false, false, 6, false}, "DIODE"},
+        {CommandKey::Vdc, plain, "VDC"},
+        {CommandKey::Vdc, second, "VDC2"},
+        {CommandKey::Vac, plain, "VAC"},
+        {CommandKey::Vac, second, "VAC2"},
+        {CommandKey::Vac, shift, "VAC;DB"},
+        {CommandKey::VacVdc, plain, "VACDC"},
+        {CommandKey::Idc, plain, "IDC"},
+        {CommandKey::Idc, second, "IDC2"},
+        {CommandKey::Iac, plain, "IAC"},
+        {CommandKey::Iac, second, "IAC2"},
+        {CommandKey::IacIdc, plain, "IACDC"},
+        {CommandKey::Ohms, shift, "OHMS"},
+        {CommandKey::Continuity, plain, "CONT"},
+        {CommandKey::Continuity, {false, false, 6, false}, "DIODE"},
         {CommandKey::Continuity, {false, false, 7, false}, "CONT"},
-        {CommandKey::Hz, plain, "FREQ"},         {CommandKey::Hz, second, "FREQ2"},
-        {CommandKey::Cap, plain, "CAP"},         {CommandKey::Deg, plain, "TEMPC"},
+        {CommandKey::Hz, plain, "FREQ"},
+        {CommandKey::Hz, second, "FREQ2"},
+        {CommandKey::Cap, plain, "CAP"},
+        {CommandKey::Deg, plain, "TEMPC"},
         {CommandKey::Deg, {false, false, 12, false}, "TEMPF"},
         {CommandKey::Deg, {false, false, 13, false}, "TEMPC"},
         {CommandKey::Null, {false, false, 12, false}, "TEMPF"},
-        {CommandKey::RangeUp, plain, "RANGEUP"}, {CommandKey::RangeDown, plain, "RANGEDOWN"},
-        {CommandKey::RangeAuto, plain, "AUTO"},  {CommandKey::RangeAuto, {false, false, 1, true}, nullptr},
+        {CommandKey::RangeUp, plain, "RANGEUP"},
+        {CommandKey::RangeDown, plain, "RANGEDOWN"},
+        {CommandKey::RangeAuto, plain, "AUTO"},
+        {CommandKey::RangeAuto, {false, false, 1, true}, nullptr},
     };
     for (const Case &c : cases) {
         const std::optional<QString> command = commandForKey(c.key, c.context);

@@ -106,8 +106,9 @@ protected:
         const FaultCase &c = GetParam();
         const QString linkPath = dir.filePath("ttyK472");
         if (c.ownProcess) {
-            simProcess = std::make_unique<SimProcess>(QStringLiteral(K472_SIM_PROGRAM),
-                                                      QStringList{"--pty-link", linkPath, "--latency", "0", "--source", risingReadingsOption()});
+            simProcess = std::make_unique<SimProcess>(
+                QStringLiteral(K472_SIM_PROGRAM),
+                QStringList{"--pty-link", linkPath, "--latency", "0", "--source", risingReadingsOption()});
             ASSERT_TRUE(simProcess->running());
         } else {
             Simulator::Options options;
@@ -312,9 +313,9 @@ TEST_P(FaultWhileLogging, EndsInItsStateWithEveryReadingKept)
     } else {
         ASSERT_TRUE(disconnected(20000)) << "statuses: " << statuses.join(" | ").toStdString();
         const QString left = form->Status->text();
-        EXPECT_TRUE(std::any_of(c.endStatuses.begin(), c.endStatuses.end(), [&](const QString &s) {
-            return s.isEmpty() ? left.isEmpty() : left.startsWith(s.arg(form->Connection.strCOMPort));
-        }))
+        EXPECT_TRUE(std::any_of(
+            c.endStatuses.begin(), c.endStatuses.end(),
+            [&](const QString &s) { return s.isEmpty() ? left.isEmpty() : left.startsWith(s.arg(form->Connection.strCOMPort)); }))
             << "status line: " << form->Status->text().toStdString() << "; statuses: " << statuses.join(" | ").toStdString();
         EXPECT_FALSE(form->LoggingRunning);
         EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
@@ -343,12 +344,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The link gives up after three reconnection attempts; or, when one slipped into the dying
         // simulator's queue, the meter has closed the new link before the next command, which ends
         // it quietly.
-        FaultCase{"simulator killed, TCP", false, true, killSimulator, Hit::AtOnce, {}, End::Disconnected,
+        FaultCase{"simulator killed, TCP",
+                  false,
+                  true,
+                  killSimulator,
+                  Hit::AtOnce,
+                  {},
+                  End::Disconnected,
                   {"Connection failed - couldn't reconnect: ", ""}},
         FaultCase{"simulator killed, pty", true, true, killSimulator, Hit::AtOnce, {}, End::Disconnected, {DeviceGone}},
         FaultCase{"TCP connection dropped", false, false, dropConnection, Hit::Status, Reconnected, End::RunGoesOn, {}},
-        FaultCase{"pty vanishes and returns", true, false, vanishPty, Hit::AtOnce, {}, End::Disconnected, {DeviceGone},
-                  nullptr, restorePty},
+        FaultCase{
+            "pty vanishes and returns", true, false, vanishPty, Hit::AtOnce, {}, End::Disconnected, {DeviceGone}, nullptr, restorePty},
         FaultCase{"silence, TCP", false, false, silence, Hit::Status, TimedOut, End::RunGoesOn, {}},
         FaultCase{"silence, pty", true, false, silence, Hit::Status, TimedOut, End::RunGoesOn, {}},
         FaultCase{"late reply, TCP", false, false, lateBeyondTheLimit, Hit::Status, TimedOut, End::RunGoesOn, {}},

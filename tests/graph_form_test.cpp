@@ -22,8 +22,8 @@ namespace {
 // One log row: time stamp, main and 2nd reading as the store holds them ("--" for no reading).
 void addRow(LogStore &store, const QString &time, const QString &main, const QString &second)
 {
-    store.appendRow({LogCell::number(double(store.rowCount() + 1)), LogCell::fromText(time), LogCell::fromText(main),
-                     LogCell::fromText(second)});
+    store.appendRow(
+        {LogCell::number(double(store.rowCount() + 1)), LogCell::fromText(time), LogCell::fromText(main), LogCell::fromText(second)});
 }
 
 // Rows one second apart from `from`, main = a sine between -1 and 1, 2nd = 50.
@@ -95,22 +95,16 @@ protected:
 
     void wheel(QPoint pos, int notches, Qt::KeyboardModifiers modifiers = {})
     {
-        QWheelEvent event(pos, form.Graph->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, form.Graph->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
         QCoreApplication::sendEvent(form.Graph, &event);
         settle();
     }
 
     // Zooms the time axis to lower .. upper with a right-button drag.
-    void zoomTimeTo(double lower, double upper)
-    {
-        drag(Qt::RightButton, at(lower, 0.5), at(upper, -0.5));
-    }
+    void zoomTimeTo(double lower, double upper) { drag(Qt::RightButton, at(lower, 0.5), at(upper, -0.5)); }
 
-    QPoint legendEntry(int index) const
-    {
-        return form.Graph->legend->item(index)->outerRect().center();
-    }
+    QPoint legendEntry(int index) const { return form.Graph->legend->item(index)->outerRect().center(); }
 
     QCPRange timeRange() const { return form.Graph->xAxis->range(); }
 };

@@ -79,10 +79,17 @@ protected:
         env.insert("XDG_DATA_HOME", dir.filePath("data"));
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         // The meter on loopback TCP, a reading every 250 ms.
-        const QStringList settings{"<?xml version='1.0' encoding='utf-16'?>", "<settings>", "  <interface>",
-                                   "    <Connection>2</Connection>", "    <strTCPHost>127.0.0.1</strTCPHost>",
-                                   QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(sim->tcpPort()), "  </interface>",
-                                   "  <logging>", "    <iLogInterval>250</iLogInterval>", "  </logging>", "</settings>"};
+        const QStringList settings{"<?xml version='1.0' encoding='utf-16'?>",
+                                   "<settings>",
+                                   "  <interface>",
+                                   "    <Connection>2</Connection>",
+                                   "    <strTCPHost>127.0.0.1</strTCPHost>",
+                                   QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(sim->tcpPort()),
+                                   "  </interface>",
+                                   "  <logging>",
+                                   "    <iLogInterval>250</iLogInterval>",
+                                   "  </logging>",
+                                   "</settings>"};
         ASSERT_TRUE(writeFileBytes(settingsPath, utf16File(documentText(settings))));
     }
 

@@ -29,7 +29,8 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
 
     int signalsSeen = 0;
     QObject receiver;
-    QObject::connect(form.UpdaterThread, &UpdateThread::lampsChanged, &receiver, [&] { ++signalsSeen; }, Qt::QueuedConnection);
+    QObject::connect(
+        form.UpdaterThread, &UpdateThread::lampsChanged, &receiver, [&] { ++signalsSeen; }, Qt::QueuedConnection);
     PaintCounter lampPaints;
     lampPaints.watch(form.TxLED);
     lampPaints.watch(form.RxLED);

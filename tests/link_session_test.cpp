@@ -249,8 +249,9 @@ TEST_F(LinkSessionTest, NetworkRecoveryReconnectsOrGivesUp)
     sim->refuseConnections(true);
     sim->dropClient();
     EXPECT_EQ(link->Query("READ?"), "");
-    EXPECT_EQ(context.statuses, (QStringList{"Connection problem - attempting to reconnect...", "No response from interface...",
-                                             "Connection problem - attempting to reconnect...", "No response from interface..."}));
+    EXPECT_EQ(context.statuses,
+              (QStringList{"Connection problem - attempting to reconnect...", "No response from interface...",
+                           "Connection problem - attempting to reconnect...", "No response from interface..."}));
     EXPECT_EQ(link->disconnectRequest(), "Connection failed - couldn't reconnect: Connection refused");
     EXPECT_EQ(context.state, Disconnecting);
 }
@@ -284,7 +285,8 @@ TEST_F(LinkSessionTest, OpeningFailuresSayWhy)
         {{Network, {}, "127.0.0.1", 0}, "Connection failed: A Port is required", true},
         {{Network, {}, "127.0.0.1", sim->tcpPort()}, "Connection failed: Connection refused", true},
         {{Serial, dir.filePath("no-such-port"), {}, 0},
-         "Connection failed: Couldn't find or configure " + dir.filePath("no-such-port") + " - No such file or directory", false},
+         "Connection failed: Couldn't find or configure " + dir.filePath("no-such-port") + " - No such file or directory",
+         false},
     };
     for (const OpenFailure &c : cases) {
         context.statuses.clear();

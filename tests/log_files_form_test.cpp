@@ -28,7 +28,6 @@
 
 namespace {
 
-
 class LogFilesForm : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -56,7 +55,10 @@ protected:
         form.RefreshPanelKeys();
     }
 
-    bool idle() { return QTest::qWaitFor([&] { return !form.logBusy(); }, 10000); }
+    bool idle()
+    {
+        return QTest::qWaitFor([&] { return !form.logBusy(); }, 10000);
+    }
 
     void exportTo(const QString &path)
     {
@@ -178,7 +180,10 @@ struct ImportFailure {
     bool logKept;
 };
 
-void PrintTo(const ImportFailure &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const ImportFailure &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class LogFilesImportFailures : public LogFilesForm, public ::testing::WithParamInterface<ImportFailure> {};
 
@@ -197,12 +202,12 @@ TEST_P(LogFilesImportFailures, LeaveTheirText)
     EXPECT_FALSE(form.ProgBar->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LogFilesImportFailures,
-    ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH", true},
-                      ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file..", false},
-                      ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
-    CaseNamedBy<&ImportFailure::what>());
+INSTANTIATE_TEST_SUITE_P(Cases, LogFilesImportFailures,
+                         ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH", true},
+                                           ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n",
+                                                         "Failed to find any readings in this file..", false},
+                                           ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
+                         CaseNamedBy<&ImportFailure::what>());
 
 TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
 {
@@ -237,10 +242,12 @@ TEST_F(LogFilesForm, ALargeImportShowsTheProgressBarOnTheMainWindow)
     form.ImportMenu->trigger();
     EXPECT_FALSE(form.ImportMenu->isEnabled()); // the log is busy until the outcome is in
     bool barShown = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        barShown = barShown || form.ProgBar->isVisible();
-        return !form.logBusy();
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            barShown = barShown || form.ProgBar->isVisible();
+            return !form.logBusy();
+        },
+        30000));
     EXPECT_TRUE(barShown);
     EXPECT_FALSE(form.ProgBar->isVisible());
     EXPECT_EQ(log().rowCount(), 300'000);
@@ -300,7 +307,10 @@ struct DownloadCase {
     const char *status;
 };
 
-void PrintTo(const DownloadCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const DownloadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class LogFilesDownloads : public LogFilesDownload, public ::testing::WithParamInterface<DownloadCase> {};
 
@@ -325,17 +335,24 @@ TEST_P(LogFilesDownloads, FillTheLog)
     EXPECT_TRUE(form.DownloadLogMenu->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LogFilesDownloads,
-    ::testing::Values(
-        DownloadCase{"the worked example", 2, {"A B C,D  E F G,"}, {{"A", "--", "B", "C"}, {"D", "--", "E", "F G"}},
-                     "Downloaded 2 results from the hardware"},
-        DownloadCase{"two commas in a row", 2, {"1 2 V,", ",3 4 V,"}, {{"1", "--", "2", "V"}, {"3", "--", "4", "V"}},
-                     "Downloaded 2 results from the hardware"},
-        DownloadCase{"units with blanks, split anywhere", 2, {"7 21.5 DE", "G C,8 1", ".5 V AC+DC,"},
-                     {{"7", "--", "21.5", "DEG C"}, {"8", "--", "1.5", "V AC+DC"}}, "Downloaded 2 results from the hardware"},
-        DownloadCase{"an empty meter log", 0, {}, {}, "Log file is empty"}),
-    CaseNamedBy<&DownloadCase::what>());
+INSTANTIATE_TEST_SUITE_P(Cases, LogFilesDownloads,
+                         ::testing::Values(DownloadCase{"the worked example",
+                                                        2,
+                                                        {"A B C,D  E F G,"},
+                                                        {{"A", "--", "B", "C"}, {"D", "--", "E", "F G"}},
+                                                        "Downloaded 2 results from the hardware"},
+                                           DownloadCase{"two commas in a row",
+                                                        2,
+                                                        {"1 2 V,", ",3 4 V,"},
+                                                        {{"1", "--", "2", "V"}, {"3", "--", "4", "V"}},
+                                                        "Downloaded 2 results from the hardware"},
+                                           DownloadCase{"units with blanks, split anywhere",
+                                                        2,
+                                                        {"7 21.5 DE", "G C,8 1", ".5 V AC+DC,"},
+                                                        {{"7", "--", "21.5", "DEG C"}, {"8", "--", "1.5", "V AC+DC"}},
+                                                        "Downloaded 2 results from the hardware"},
+                                           DownloadCase{"an empty meter log", 0, {}, {}, "Log file is empty"}),
+                         CaseNamedBy<&DownloadCase::what>());
 
 TEST_F(LogFilesDownload, ProgressCountsTheRecordsAsTheyArrive)
 {
@@ -414,7 +431,10 @@ struct JournalEnd {
     void (LogFilesJournalEnds::*end)();
 };
 
-void PrintTo(const JournalEnd &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const JournalEnd &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class LogFilesJournalEnds : public LogFilesForm, public ::testing::WithParamInterface<JournalEnd> {
 public:
@@ -462,7 +482,10 @@ struct RecoveryCase {
     QMessageBox::StandardButton answer;
 };
 
-void PrintTo(const RecoveryCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const RecoveryCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class LogFilesRecovery : public LogFilesForm, public ::testing::WithParamInterface<RecoveryCase> {};
 

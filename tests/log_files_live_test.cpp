@@ -86,8 +86,8 @@ TEST_P(LogDownloadLive, TheMetersLogFillsTheTable)
     const qsizetype count = lines.indexOf("LOGCOUNT?");
     ASSERT_GE(count, 0);
     EXPECT_EQ(lines.indexOf("LOG?"), count + 1);
-    EXPECT_TRUE(sim->trace().waitFor([](const QStringList &l) { return l.lastIndexOf("READ?") > l.indexOf("LOG?"); },
-                                     QDeadlineTimer(5000)));
+    EXPECT_TRUE(
+        sim->trace().waitFor([](const QStringList &l) { return l.lastIndexOf("READ?") > l.indexOf("LOG?"); }, QDeadlineTimer(5000)));
 }
 
 TEST_P(LogDownloadLive, AnEmptyMeterLogLeavesTheLogEmpty)

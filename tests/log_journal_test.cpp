@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // The log file of the rows from `from` on.
 QByteArray exportedFrom(const LogStore &log, qsizetype from)
 {

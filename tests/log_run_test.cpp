@@ -199,8 +199,9 @@ TEST_F(LogRunTest, ProgressTextAndWhichStatusTextsItReplaces)
         const LoggingTickResult result = tick(c.status);
         ASSERT_TRUE(result.appended);
         if (c.replaced) {
-            EXPECT_EQ(result.statusText, "Logged " + QString::number(run.Log.LogCount()) + " readings over "
-                                              + QStringLiteral("%1s").arg(at / 1000, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(result.statusText,
+                      "Logged " + QString::number(run.Log.LogCount()) + " readings over "
+                          + QStringLiteral("%1s").arg(at / 1000, 2, 10, QLatin1Char('0')));
         } else {
             EXPECT_FALSE(result.statusText);
         }

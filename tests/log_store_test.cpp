@@ -64,18 +64,46 @@ TEST(LogStore, TextsAreNumbersExactlyWhenTheyAreTheGeneralNumberText)
     };
     std::mt19937_64 random(472);
     std::uniform_int_distribution<int> digitCount(1, 17), exponent(-9, 17), digit(0, 9);
-    QStringList texts = {"0", "-0", "0.0", "00", "01", "1.", ".5", "-.5", "+1", "1e3", "1E3", "1E-6", "1.5E-7", "0.00001",
-                         "0.000012", "0.000001", "999999999999999", "1000000000000000", "1E15", "123456789012345.6",
-                         "12345678901234.5", "-0.00001", "0.10", "1,5", " 1", "1 ", "--", "", "NAN", "INF", "-INF"};
+    QStringList texts = {"0",
+                         "-0",
+                         "0.0",
+                         "00",
+                         "01",
+                         "1.",
+                         ".5",
+                         "-.5",
+                         "+1",
+                         "1e3",
+                         "1E3",
+                         "1E-6",
+                         "1.5E-7",
+                         "0.00001",
+                         "0.000012",
+                         "0.000001",
+                         "999999999999999",
+                         "1000000000000000",
+                         "1E15",
+                         "123456789012345.6",
+                         "12345678901234.5",
+                         "-0.00001",
+                         "0.10",
+                         "1,5",
+                         " 1",
+                         "1 ",
+                         "--",
+                         "",
+                         "NAN",
+                         "INF",
+                         "-INF"};
     for (int i = 0; i < 20000; ++i) {
         // Random decimals of every shape around the fixed-notation limits.
         QString digits;
         for (int d = digitCount(random); d > 0; --d)
             digits += QChar(u'0' + digit(random));
         const int point = exponent(random);
-        QString text = point <= 0 ? "0." + QString(-point, u'0') + digits
-                     : point >= digits.size() ? digits + QString(point - digits.size(), u'0')
-                                              : digits.left(point) + "." + digits.mid(point);
+        QString text = point <= 0    ? "0." + QString(-point, u'0') + digits
+            : point >= digits.size() ? digits + QString(point - digits.size(), u'0')
+                                     : digits.left(point) + "." + digits.mid(point);
         if (random() % 3 == 0)
             text.prepend(u'-');
         texts << text;
@@ -247,13 +275,13 @@ TEST(LogStore, RangeSummariesMatchADirectComputation)
         double lower, upper;
         qsizetype first, end;
     } ranges[] = {
-        {0, 2499.75, 0, 10000},   // everything
-        {100, 110, 400, 441},     // inside one block
-        {200.1, 2000.2, 801, 8001}, // whole blocks between partial ones
+        {0, 2499.75, 0, 10000},       // everything
+        {100, 110, 400, 441},         // inside one block
+        {200.1, 2000.2, 801, 8001},   // whole blocks between partial ones
         {255.75, 256.25, 1023, 1026}, // across a block edge
-        {-5, -1, 0, 0},           // before the log
-        {3000, 4000, 10000, 10000}, // after it
-        {7, 6, 28, 28},           // an empty range
+        {-5, -1, 0, 0},               // before the log
+        {3000, 4000, 10000, 10000},   // after it
+        {7, 6, 28, 28},               // an empty range
     };
     for (const auto &range : ranges) {
         SCOPED_TRACE(range.lower);

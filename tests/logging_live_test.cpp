@@ -112,8 +112,7 @@ TEST_P(LoggingLive, RunsContinueTheLogAndTheTableShowsIt)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->LogGrid->model()->rowCount() == both; }, 2000));
     EXPECT_EQ(table->LogGrid->model()->headerData(2, Qt::Horizontal).toString(), "Vdc");
-    EXPECT_EQ(table->LogGrid->model()->data(table->LogGrid->model()->index(int(both - 1), 0)).toString(),
-              QString::number(both));
+    EXPECT_EQ(table->LogGrid->model()->data(table->LogGrid->model()->index(int(both - 1), 0)).toString(), QString::number(both));
     EXPECT_TRUE(table->followsNewest());
 }
 

@@ -34,7 +34,10 @@ struct ReplyCase {
     QList<QStringList> rows;
 };
 
-void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class MeterLogReplies : public ::testing::TestWithParam<ReplyCase> {};
 
@@ -53,18 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MeterLogReplies,
     ::testing::Values(
         ReplyCase{"the worked example", "A B C,D  E F G,", {{"A", "--", "B", "C"}, {"D", "--", "E", "F G"}}},
-        ReplyCase{"the simulator's records", "1 1.00010e+00 VDC,2 1.00020e+00 VDC,",
+        ReplyCase{"the simulator's records",
+                  "1 1.00010e+00 VDC,2 1.00020e+00 VDC,",
                   {{"1", "--", "1.00010e+00", "VDC"}, {"2", "--", "1.00020e+00", "VDC"}}},
         ReplyCase{"two commas in a row store nothing", "1 2 V,,3 4 V,", {{"1", "--", "2", "V"}, {"3", "--", "4", "V"}}},
         ReplyCase{"units with blanks", "7 21.5 DEG C,8 1.5 V AC+DC,", {{"7", "--", "21.5", "DEG C"}, {"8", "--", "1.5", "V AC+DC"}}},
         ReplyCase{"several blanks between fields", "1    2.5     V  ,", {{"1", "--", "2.5", "V"}}},
-        ReplyCase{"one run of blanks", "1 2,", {{"1", "--", "", "1 2"}}},
-        ReplyCase{"no blanks", "ABC,", {{"", "--", "", "ABC"}}},
-        ReplyCase{"a record beginning with blanks is cut as without them", "1 2 V, 3 4 V,\t5 6 V,",
+        ReplyCase{"one run of blanks", "1 2,", {{"1", "--", "", "1 2"}}}, ReplyCase{"no blanks", "ABC,", {{"", "--", "", "ABC"}}},
+        ReplyCase{"a record beginning with blanks is cut as without them",
+                  "1 2 V, 3 4 V,\t5 6 V,",
                   {{"1", "--", "2", "V"}, {"3", "--", "4", "V"}, {"5", "--", "6", "V"}}},
         ReplyCase{"a last record without its comma is stored", "1 2 V,3 4 V", {{"1", "--", "2", "V"}, {"3", "--", "4", "V"}}},
-        ReplyCase{"blanks after the last comma are no record", "1 2 V,  \r", {{"1", "--", "2", "V"}}},
-        ReplyCase{"an empty log", "", {}},
+        ReplyCase{"blanks after the last comma are no record", "1 2 V,  \r", {{"1", "--", "2", "V"}}}, ReplyCase{"an empty log", "", {}},
         ReplyCase{"only commas", ",,,", {}}),
     CaseNamedBy<&ReplyCase::what>());
 
@@ -104,8 +107,8 @@ TEST(MeterLogParser, AnySplitOfTheReplyGivesTheSameRows)
     QByteArray reply;
     QRandomGenerator random(472);
     for (int i = 1; i <= 2000; ++i) {
-        reply += QByteArray::number(i) + QByteArray(int(random.bounded(1, 4)), ' ') + QByteArray::number(1 + i * 1e-4, 'e', 5)
-            + "  " + (i % 5 ? "VDC" : "DEG C") + ",";
+        reply += QByteArray::number(i) + QByteArray(int(random.bounded(1, 4)), ' ') + QByteArray::number(1 + i * 1e-4, 'e', 5) + "  "
+            + (i % 5 ? "VDC" : "DEG C") + ",";
         if (i % 97 == 0)
             reply += ",";
     }

@@ -8,9 +8,9 @@
 
 namespace {
 
-const char *keyNames[PanelKeyCount] = {"Vdc", "Vac", "VacVdc", "Ohms", "RangeUp", "RangeAuto", "RangeDown",
-                                       "Function2", "Hz", "Hold", "Idc", "Iac", "IacIdc", "Continuity", "Cap",
-                                       "Null", "Deg", "RunStop", "ManLog"};
+const char *keyNames[PanelKeyCount] = {"Vdc",       "Vac",  "VacVdc", "Ohms",    "RangeUp", "RangeAuto", "RangeDown",
+                                       "Function2", "Hz",   "Hold",   "Idc",     "Iac",     "IacIdc",    "Continuity",
+                                       "Cap",       "Null", "Deg",    "RunStop", "ManLog"};
 
 std::set<std::string> enabledKeys(const PanelKeysView &view)
 {
@@ -27,9 +27,9 @@ struct AvailabilityCase {
     std::set<std::string> enabled;
 };
 
-const std::set<std::string> allMeasuring = {"Vdc", "Vac", "VacVdc", "Ohms", "RangeUp", "RangeAuto", "RangeDown",
-                                            "Function2", "Hz", "Hold", "Idc", "Iac", "IacIdc", "Continuity",
-                                            "Cap", "Null", "Deg", "RunStop"};
+const std::set<std::string> allMeasuring = {"Vdc",       "Vac",        "VacVdc", "Ohms", "RangeUp", "RangeAuto",
+                                            "RangeDown", "Function2",  "Hz",     "Hold", "Idc",     "Iac",
+                                            "IacIdc",    "Continuity", "Cap",    "Null", "Deg",     "RunStop"};
 
 class PanelAvailability : public ::testing::TestWithParam<AvailabilityCase> {};
 
@@ -48,22 +48,27 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"disconnected", {false, false, false, false, false, 0, 0}, {}},
         AvailabilityCase{"disconnected with a log", {false, false, false, false, false, 0, 3}, {"ManLog"}},
         AvailabilityCase{"connected", {true, false, false, false, false, 1, 0}, allMeasuring},
-        AvailabilityCase{"connected with a log", {true, false, false, false, false, 1, 5},
-                         [] { auto s = allMeasuring; s.insert("ManLog"); return s; }()},
+        AvailabilityCase{"connected with a log",
+                         {true, false, false, false, false, 1, 5},
+                         [] {
+                             auto s = allMeasuring;
+                             s.insert("ManLog");
+                             return s;
+                         }()},
         AvailabilityCase{"logging", {true, true, false, false, false, 1, 5}, {"Hold", "RunStop"}},
         AvailabilityCase{"logging with shift", {true, true, true, false, false, 1, 5}, {}},
-        AvailabilityCase{"shift", {true, false, true, false, false, 1, 0},
-                         {"Vac", "Ohms", "RangeUp", "RangeAuto", "RangeDown", "Function2"}},
-        AvailabilityCase{"second display on VDC", {true, false, false, true, false, 1, 0},
-                         {"Vdc", "Vac", "Function2", "Hold", "Idc", "Iac", "RunStop"}},
-        AvailabilityCase{"second display on VAC", {true, false, false, true, false, 2, 0},
+        AvailabilityCase{
+            "shift", {true, false, true, false, false, 1, 0}, {"Vac", "Ohms", "RangeUp", "RangeAuto", "RangeDown", "Function2"}},
+        AvailabilityCase{
+            "second display on VDC", {true, false, false, true, false, 1, 0}, {"Vdc", "Vac", "Function2", "Hold", "Idc", "Iac", "RunStop"}},
+        AvailabilityCase{"second display on VAC",
+                         {true, false, false, true, false, 2, 0},
                          {"Vdc", "Vac", "Function2", "Hz", "Hold", "Idc", "Iac", "RunStop"}},
-        AvailabilityCase{"second display on IAC", {true, false, false, true, false, 4, 0},
+        AvailabilityCase{"second display on IAC",
+                         {true, false, false, true, false, 4, 0},
                          {"Vdc", "Vac", "Function2", "Hz", "Hold", "Idc", "Iac", "RunStop"}},
-        AvailabilityCase{"second display on V AC+DC", {true, false, false, true, false, 10, 0},
-                         {"Function2", "Hold", "RunStop"}},
-        AvailabilityCase{"second display on I AC+DC", {true, false, false, true, false, 11, 0},
-                         {"Function2", "Hold", "RunStop"}}),
+        AvailabilityCase{"second display on V AC+DC", {true, false, false, true, false, 10, 0}, {"Function2", "Hold", "RunStop"}},
+        AvailabilityCase{"second display on I AC+DC", {true, false, false, true, false, 11, 0}, {"Function2", "Hold", "RunStop"}}),
     CaseNamedBy<&AvailabilityCase::what>{});
 
 TEST(PanelKeys, FillsFollowAvailability)

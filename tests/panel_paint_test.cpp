@@ -14,8 +14,8 @@ namespace {
 class PanelPaint : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::unique_ptr<TControlForm> form =
-        std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+    std::unique_ptr<TControlForm> form = std::make_unique<TControlForm>(
+        ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
     PanelImage *image = nullptr;
     PaintCounter paints;
 

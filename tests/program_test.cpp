@@ -92,8 +92,9 @@ TEST(Program, AnUnreachableDisplayIsNamedInOneLine)
         const Outcome start = run(linkProgram, {}, platform, ":4719");
         EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(start.exitCode, 1);
-        EXPECT_EQ(start.err, "k472-link: cannot reach the display \":4719\" named by DISPLAY. Start it in a desktop session, "
-                             "or set DISPLAY to a display that is running; --help and --version work without one.\n");
+        EXPECT_EQ(start.err,
+                  "k472-link: cannot reach the display \":4719\" named by DISPLAY. Start it in a desktop session, "
+                  "or set DISPLAY to a display that is running; --help and --version work without one.\n");
     }
 }
 

@@ -131,26 +131,51 @@ TEST_P(SettingsClamps, RestoredPlacesStayOnTheScreen)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsClamps,
     ::testing::Values(
-        ClampCase{"negative left", "<ControlForm><Left>-30</Left><Top>0</Top></ControlForm>", 0, 10,
-                  {708, 10, 708, 380}, {0, 390, 708, 380}},
-        ClampCase{"main beyond the screen", "<ControlForm><Left>5000</Left><Top>2000</Top></ControlForm>", 1900, 700,
-                  {1900, 700, 708, 380}, {1900, 980, 708, 380}},
-        ClampCase{"logger left beyond the screen", "<LoggerForm><Left>5000</Left><Top>30</Top></LoggerForm>", 50, 60,
-                  {1900, 30, 708, 380}, {50, 440, 708, 380}},
-        ClampCase{"graph top near the bottom", "<GraphForm><Top>1070</Top><Width>900</Width></GraphForm>", 50, 60,
-                  {758, 60, 708, 380}, {50, 980, 900, 380}},
+        ClampCase{
+            "negative left", "<ControlForm><Left>-30</Left><Top>0</Top></ControlForm>", 0, 10, {708, 10, 708, 380}, {0, 390, 708, 380}},
+        ClampCase{"main beyond the screen",
+                  "<ControlForm><Left>5000</Left><Top>2000</Top></ControlForm>",
+                  1900,
+                  700,
+                  {1900, 700, 708, 380},
+                  {1900, 980, 708, 380}},
+        ClampCase{"logger left beyond the screen",
+                  "<LoggerForm><Left>5000</Left><Top>30</Top></LoggerForm>",
+                  50,
+                  60,
+                  {1900, 30, 708, 380},
+                  {50, 440, 708, 380}},
+        ClampCase{"graph top near the bottom",
+                  "<GraphForm><Top>1070</Top><Width>900</Width></GraphForm>",
+                  50,
+                  60,
+                  {758, 60, 708, 380},
+                  {50, 980, 900, 380}},
         ClampCase{"zero and negative log window items ignored",
-                  "<LoggerForm><Left>0</Left><Top>-4</Top><Width>0</Width><Height>x</Height></LoggerForm>", 50, 60,
-                  {758, 60, 708, 380}, {50, 440, 708, 380}},
-        ClampCase{"invalid integers ignored", "<ControlForm><Left>1-2</Left><Top>-</Top></ControlForm>", 50, 60,
-                  {758, 60, 708, 380}, {50, 440, 708, 380}},
+                  "<LoggerForm><Left>0</Left><Top>-4</Top><Width>0</Width><Height>x</Height></LoggerForm>",
+                  50,
+                  60,
+                  {758, 60, 708, 380},
+                  {50, 440, 708, 380}},
+        ClampCase{"invalid integers ignored",
+                  "<ControlForm><Left>1-2</Left><Top>-</Top></ControlForm>",
+                  50,
+                  60,
+                  {758, 60, 708, 380},
+                  {50, 440, 708, 380}},
         ClampCase{"log window sizes larger than the screen",
                   "<LoggerForm><Width>2147483647</Width><Height>2147483647</Height></LoggerForm>"
                   "<GraphForm><Width>1921</Width><Height>1081</Height></GraphForm>",
-                  50, 60, {758, 60, 1920, 1080}, {50, 440, 1920, 1080}},
+                  50,
+                  60,
+                  {758, 60, 1920, 1080},
+                  {50, 440, 1920, 1080}},
         ClampCase{"sizes beyond the integers ignored",
-                  "<LoggerForm><Width>2147483648</Width><Height>99999999999</Height></LoggerForm>", 50, 60,
-                  {758, 60, 708, 380}, {50, 440, 708, 380}}),
+                  "<LoggerForm><Width>2147483648</Width><Height>99999999999</Height></LoggerForm>",
+                  50,
+                  60,
+                  {758, 60, 708, 380},
+                  {50, 440, 708, 380}}),
     CaseNamedBy<&ClampCase::what>{});
 
 TEST(SettingsDocument, MarkupInValuesReadsBackAsItself)
@@ -194,11 +219,10 @@ TEST(SettingsDocument, StoredIdentificationIsBounded)
 TEST(SettingsDocument, ItemsThatFailTheirTestKeepTheEarlierValue)
 {
     SettingsValues v = defaults();
-    ASSERT_TRUE(applySettingsText(
-        documentWith(interfaceSection(QStringLiteral("<Connection>3</Connection><strCOMPort>X</strCOMPort>"
-                                                     "<strTCPHost>h</strTCPHost><iTCPPort>92a</iTCPPort>"))
-                     + QStringLiteral("<logging><iLogInterval>1.5</iLogInterval></logging>")),
-        v, Screen));
+    ASSERT_TRUE(applySettingsText(documentWith(interfaceSection(QStringLiteral("<Connection>3</Connection><strCOMPort>X</strCOMPort>"
+                                                                               "<strTCPHost>h</strTCPHost><iTCPPort>92a</iTCPPort>"))
+                                               + QStringLiteral("<logging><iLogInterval>1.5</iLogInterval></logging>")),
+                                  v, Screen));
     EXPECT_EQ(v.connection.ConnectionKind, 1);
     EXPECT_EQ(v.connection.strCOMPort, "COM1");
     EXPECT_EQ(v.connection.strTCPHost, "meter.example");
@@ -211,8 +235,7 @@ TEST(SettingsDocument, WithoutSettingsOrInterfaceSectionNothingIsRead)
     for (const QString &text :
          {QStringLiteral("<interface><strCOMPort>COM7</strCOMPort></interface>"),
           documentWith(QStringLiteral("<logging><iLogInterval>5</iLogInterval></logging><ControlForm><Left>9</Left></ControlForm>")),
-          documentWith(QStringLiteral("<interface></interface><logging><iLogInterval>5</iLogInterval></logging>")),
-          QString()}) {
+          documentWith(QStringLiteral("<interface></interface><logging><iLogInterval>5</iLogInterval></logging>")), QString()}) {
         SettingsValues v = defaults();
         EXPECT_FALSE(applySettingsText(text, v, Screen)) << text.toStdString();
         EXPECT_EQ(v.logInterval, 1000);

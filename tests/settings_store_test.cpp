@@ -83,7 +83,10 @@ struct DamagedCase {
     const char *reason;
 };
 
-void PrintTo(const DamagedCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const DamagedCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class DamagedSettingsFile : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -116,10 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamagedCase{"empty", [](const QByteArray &) { return QByteArray(); }, "it is empty"},
         DamagedCase{"cut short", [](const QByteArray &good) { return good.left(good.size() / 4 * 2); }, "it holds no settings"},
-        DamagedCase{"odd number of bytes", [](const QByteArray &good) { return good.left(301); },
-                    "it is damaged (an odd number of bytes)"},
-        DamagedCase{"UTF-8", [](const QByteArray &) { return QByteArray("<?xml version='1.0'?>\r\n<settings><interface>"
-                                                                          "<strCOMPort>/dev/utf8</strCOMPort></interface></settings>\r\n"); },
+        DamagedCase{"odd number of bytes", [](const QByteArray &good) { return good.left(301); }, "it is damaged (an odd number of bytes)"},
+        DamagedCase{"UTF-8",
+                    [](const QByteArray &) {
+                        return QByteArray("<?xml version='1.0'?>\r\n<settings><interface>"
+                                          "<strCOMPort>/dev/utf8</strCOMPort></interface></settings>\r\n");
+                    },
                     "it is not UTF-16 text"},
         DamagedCase{"garbage", [](const QByteArray &) { return QByteArray(4096, '\x9C'); }, "it is not UTF-16 text"},
         DamagedCase{"10 MB", [](const QByteArray &good) { return good + QByteArray(10 * 1024 * 1024, ' '); },

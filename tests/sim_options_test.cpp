@@ -49,8 +49,9 @@ TEST(SimOptions, BadWholeNumbersEndTheProgramWithAMessage)
 TEST(SimOptions, ValuesAtTheirBoundsAreTaken)
 {
     QProcess sim;
-    sim.start(simProgram(), {"--port", "0", "--latency", "60000", "--log-count", "1000000", "--close-after", "1",
-                             "--huge-line", "100000000", "--vanish-after", "86400000"});
+    sim.start(simProgram(),
+              {"--port", "0", "--latency", "60000", "--log-count", "1000000", "--close-after", "1", "--huge-line", "100000000",
+               "--vanish-after", "86400000"});
     ASSERT_TRUE(sim.waitForReadyRead(10000)) << sim.readAllStandardError().toStdString();
     EXPECT_TRUE(sim.readLine().startsWith("TCP 127.0.0.1:"));
     sim.terminate();

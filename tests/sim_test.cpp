@@ -85,34 +85,33 @@ TEST_P(SimCommands, FrontPanelCommandsChangeWhatTheMeterReports)
     EXPECT_EQ(client->query("MODE2?"), c.mode2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vocabulary, SimCommands,
-    ::testing::Values(
-        CommandCase{"VDC", "VDC,10V,AUTO", "1.50000e+00 VDC", "NONE,NONE,FIXED"},
-        CommandCase{"VAC", "VAC,10V,AUTO", "1.5000e+00 VAC", "NONE,NONE,FIXED"},
-        CommandCase{"VAC;DB", "VAC,10V,AUTO", "3.5218e+00 DB", "NONE,NONE,FIXED"},
-        CommandCase{"IDC", "IDC,10A,AUTO", "1.5000e+00 ADC", "NONE,NONE,FIXED"},
-        CommandCase{"IAC", "IAC,10A,AUTO", "1.5000e+00 AAC", "NONE,NONE,FIXED"},
-        CommandCase{"OHMS", "OHMS,100OHM,AUTO", "1.50000e+00 OHM", "NONE,NONE,FIXED"},
-        CommandCase{"CONT", "CONT,1kOHM,AUTO", "1.500e+00 OHM", "NONE,NONE,FIXED"},
-        CommandCase{"DIODE", "DIODE,10V,AUTO", "1.5000e+00 VDC", "NONE,NONE,FIXED"},
-        CommandCase{"FREQ", "FREQ,1MHZ,AUTO", "1.50000e+00 HZ", "NONE,NONE,FIXED"},
-        CommandCase{"CAP", "CAP,1mF,AUTO", "OVFLOW F", "NONE,NONE,FIXED"},
-        CommandCase{"TEMPC", "TEMPC,K,AUTO", "1.500e+00 DEG C", "TEMP,F,AUTO"},
-        CommandCase{"TEMPF", "TEMPF,K,AUTO", "1.500e+00 DEG F", "TEMP,C,AUTO"},
-        CommandCase{"VACDC", "V AC+DC,10V,AUTO", "1.5000e+00 V AC+DC", "NONE,NONE,FIXED"},
-        CommandCase{"IACDC", "I AC+DC,10A,AUTO", "1.5000e+00 A AC+DC", "NONE,NONE,FIXED"},
-        CommandCase{"VDC;VDC2", "VDC,10V,AUTO", "1.50000e+00 VDC", "VDC,1V,AUTO"},
-        CommandCase{"VAC;VAC2", "VAC,10V,AUTO", "1.5000e+00 VAC", "VAC,1V,AUTO"},
-        CommandCase{"VDC;IDC2", "VDC,10V,AUTO", "1.50000e+00 VDC", "IDC,1A,AUTO"},
-        CommandCase{"VDC;IAC2", "VDC,10V,AUTO", "1.50000e+00 VDC", "IAC,1A,AUTO"},
-        CommandCase{"VAC;FREQ2", "VAC,10V,AUTO", "1.5000e+00 VAC", "FREQ,1MHZ,AUTO"},
-        CommandCase{"VDC;RANGEDOWN", "VDC,100mV,FIXED", "OVLOAD VDC", "NONE,NONE,FIXED"},
-        CommandCase{"VDC;RANGEUP", "VDC,1V,FIXED", "OVLOAD VDC", "NONE,NONE,FIXED"},
-        CommandCase{"VDC;RANGEUP;RANGEUP;RANGEUP", "VDC,100V,FIXED", "1.50000e+00 VDC", "NONE,NONE,FIXED"},
-        CommandCase{"VDC;RANGEDOWN;AUTO", "VDC,10V,AUTO", "1.50000e+00 VDC", "NONE,NONE,FIXED"},
-        CommandCase{"VDC2;OHMS", "OHMS,100OHM,AUTO", "1.50000e+00 OHM", "NONE,NONE,FIXED"}),
-    CaseNamedBy<&CommandCase::commands>{});
+INSTANTIATE_TEST_SUITE_P(Vocabulary, SimCommands,
+                         ::testing::Values(CommandCase{"VDC", "VDC,10V,AUTO", "1.50000e+00 VDC", "NONE,NONE,FIXED"},
+                                           CommandCase{"VAC", "VAC,10V,AUTO", "1.5000e+00 VAC", "NONE,NONE,FIXED"},
+                                           CommandCase{"VAC;DB", "VAC,10V,AUTO", "3.5218e+00 DB", "NONE,NONE,FIXED"},
+                                           CommandCase{"IDC", "IDC,10A,AUTO", "1.5000e+00 ADC", "NONE,NONE,FIXED"},
+                                           CommandCase{"IAC", "IAC,10A,AUTO", "1.5000e+00 AAC", "NONE,NONE,FIXED"},
+                                           CommandCase{"OHMS", "OHMS,100OHM,AUTO", "1.50000e+00 OHM", "NONE,NONE,FIXED"},
+                                           CommandCase{"CONT", "CONT,1kOHM,AUTO", "1.500e+00 OHM", "NONE,NONE,FIXED"},
+                                           CommandCase{"DIODE", "DIODE,10V,AUTO", "1.5000e+00 VDC", "NONE,NONE,FIXED"},
+                                           CommandCase{"FREQ", "FREQ,1MHZ,AUTO", "1.50000e+00 HZ", "NONE,NONE,FIXED"},
+                                           CommandCase{"CAP", "CAP,1mF,AUTO", "OVFLOW F", "NONE,NONE,FIXED"},
+                                           CommandCase{"TEMPC", "TEMPC,K,AUTO", "1.500e+00 DEG C", "TEMP,F,AUTO"},
+                                           CommandCase{"TEMPF", "TEMPF,K,AUTO", "1.500e+00 DEG F", "TEMP,C,AUTO"},
+                                           CommandCase{"VACDC", "V AC+DC,10V,AUTO", "1.5000e+00 V AC+DC", "NONE,NONE,FIXED"},
+                                           CommandCase{"IACDC", "I AC+DC,10A,AUTO", "1.5000e+00 A AC+DC", "NONE,NONE,FIXED"},
+                                           CommandCase{"VDC;VDC2", "VDC,10V,AUTO", "1.50000e+00 VDC", "VDC,1V,AUTO"},
+                                           CommandCase{"VAC;VAC2", "VAC,10V,AUTO", "1.5000e+00 VAC", "VAC,1V,AUTO"},
+                                           CommandCase{"VDC;IDC2", "VDC,10V,AUTO", "1.50000e+00 VDC", "IDC,1A,AUTO"},
+                                           CommandCase{"VDC;IAC2", "VDC,10V,AUTO", "1.50000e+00 VDC", "IAC,1A,AUTO"},
+                                           CommandCase{"VAC;FREQ2", "VAC,10V,AUTO", "1.5000e+00 VAC", "FREQ,1MHZ,AUTO"},
+                                           CommandCase{"VDC;RANGEDOWN", "VDC,100mV,FIXED", "OVLOAD VDC", "NONE,NONE,FIXED"},
+                                           CommandCase{"VDC;RANGEUP", "VDC,1V,FIXED", "OVLOAD VDC", "NONE,NONE,FIXED"},
+                                           CommandCase{"VDC;RANGEUP;RANGEUP;RANGEUP", "VDC,100V,FIXED", "1.50000e+00 VDC",
+                                                       "NONE,NONE,FIXED"},
+                                           CommandCase{"VDC;RANGEDOWN;AUTO", "VDC,10V,AUTO", "1.50000e+00 VDC", "NONE,NONE,FIXED"},
+                                           CommandCase{"VDC2;OHMS", "OHMS,100OHM,AUTO", "1.50000e+00 OHM", "NONE,NONE,FIXED"}),
+                         CaseNamedBy<&CommandCase::commands>{});
 
 TEST(SimMeterState, StatusWordsWhereARealMeterGivesThem)
 {
@@ -139,8 +138,8 @@ TEST(SimReadingSource, ParsesEachKindAndRejectsNonsense)
     auto noisy = ReadingSource::steady(10, 0.5);
     for (int i = 0; i < 100; ++i)
         EXPECT_NEAR(noisy.next(0), 10, 0.5);
-    for (const char *bad : {"", "steady", "steady:x", "ramp:1", "sine:1:2:0", "script:", "wobble:1", "steady:nan",
-                            "ramp:inf:1", "sine:0:1:inf", "sine:0:1:1e-320", "script:1,-inf"})
+    for (const char *bad : {"", "steady", "steady:x", "ramp:1", "sine:1:2:0", "script:", "wobble:1", "steady:nan", "ramp:inf:1",
+                            "sine:0:1:inf", "sine:0:1:1e-320", "script:1,-inf"})
         EXPECT_FALSE(ReadingSource::parse(bad).has_value()) << bad;
 }
 
@@ -184,8 +183,11 @@ TEST_F(SimTest, TraceRecordsEveryLineInOrder)
     client->query("*idn?");
     client->send("VDC");
     client->query("VAC;*OPC?");
-    EXPECT_TRUE(sim->waitForTrace([](const QStringList &l) { return l == QStringList{"*idn?", "VDC", "VAC;*OPC?"}; },
-                                  QDeadlineTimer(2000)));
+    EXPECT_TRUE(sim->waitForTrace(
+        [](const QStringList &l) {
+            return l == QStringList{"*idn?", "VDC", "VAC;*OPC?"};
+        },
+        QDeadlineTimer(2000)));
     const QList<TraceEntry> entries = sim->trace().entries();
     EXPECT_LE(entries[0].ms, entries[2].ms);
 }

@@ -27,7 +27,11 @@ protected:
 TEST_F(TextFileWriter, WritesUtf16WithMarkAndCrLfLineEnds)
 {
     ASSERT_EQ(writeTextFile(path, backup, QStringList{"<a>", "\u00b5V;1.5"}), "");
-    EXPECT_EQ(fileBytes(path), QByteArray("\xFF\xFE<\0a\0>\0\r\0\n\0\xB5\0V\0;\0" "1\0.\0" "5\0\r\0\n\0", 28));
+    EXPECT_EQ(fileBytes(path),
+              QByteArray("\xFF\xFE<\0a\0>\0\r\0\n\0\xB5\0V\0;\0"
+                         "1\0.\0"
+                         "5\0\r\0\n\0",
+                         28));
     EXPECT_FALSE(QFile::exists(backup));
 }
 
@@ -87,12 +91,15 @@ TEST_F(TextFileWriter, FailingBodyChangesNothing)
 struct RefusalCase {
     const char *what;
     void (*arrange)(const QString &dir);
-    const char *file;       // the path written, relative to the folder
-    const char *named;      // the file the error names
-    bool needsPermissions;  // only a user without privileges is refused
+    const char *file;      // the path written, relative to the folder
+    const char *named;     // the file the error names
+    bool needsPermissions; // only a user without privileges is refused
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class TextFileRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -113,7 +120,8 @@ TEST_P(TextFileRefusals, AreReportedAndChangeNothing)
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(dir.filePath("data.csv"), QFile::ReadOwner | QFile::WriteOwner);
 
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(dir.filePath(QLatin1String(c.named))) + ": ")) << c.what << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(dir.filePath(QLatin1String(c.named))) + ": "))
+        << c.what << ": " << error.toStdString();
     EXPECT_GT(error.size(), error.indexOf(": ") + 4) << c.what << ": no reason given";
     EXPECT_EQ(fileBytes(dir.filePath("data.csv")), QFileInfo(dir.filePath("data.csv")).isDir() ? "" : "previous") << c.what;
     EXPECT_EQ(fileBytes(dir.filePath("data.BAK")), QFileInfo(dir.filePath("data.BAK")).isDir() ? "" : "older") << c.what;
@@ -123,8 +131,7 @@ TEST_P(TextFileRefusals, AreReportedAndChangeNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextFileRefusals,
     ::testing::Values(
-        RefusalCase{"a folder in the file's place", [](const QString &d) { QDir(d).mkpath("folder/inside"); }, "folder",
-                    "folder", false},
+        RefusalCase{"a folder in the file's place", [](const QString &d) { QDir(d).mkpath("folder/inside"); }, "folder", "folder", false},
         RefusalCase{"a file in the place of the folder", [](const QString &) {}, "data.csv/new.csv", "data.csv/new.csv", false},
         RefusalCase{"an undeletable backup",
                     [](const QString &d) {
@@ -132,12 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                         QDir(d).mkpath("data.BAK/kept");
                     },
                     "data.csv", "data.BAK", false},
-        RefusalCase{"a read-only file",
-                    [](const QString &d) { QFile::setPermissions(d + "/data.csv", QFile::ReadOwner); }, "data.csv",
+        RefusalCase{"a read-only file", [](const QString &d) { QFile::setPermissions(d + "/data.csv", QFile::ReadOwner); }, "data.csv",
                     "data.csv", true},
-        RefusalCase{"a read-only folder",
-                    [](const QString &d) { QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner); }, "data.csv",
-                    "data.csv", true}),
+        RefusalCase{"a read-only folder", [](const QString &d) { QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner); },
+                    "data.csv", "data.csv", true}),
     CaseNamedBy<&RefusalCase::what>{});
 
 TEST_F(TextFileWriter, SymbolicLinkKeepsPointingAtItsFile)

@@ -140,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             used = keptOf[device.takenBytes()];
         }
         const qint64 startMs = device.nowMs;
-        const bool decidedAtStart =
-            decide(QByteArrayView(expected).sliced(used, keptOf[device.arrivedBytes()] - used), rules).status != LineRead::TimedOut;
+        const bool decidedAtStart = decide(QByteArrayView(expected).sliced(used, keptOf[device.arrivedBytes()] - used), rules).status
+            != LineRead::TimedOut;
         QByteArray sunk;
         const LineRead r = reader.read(rules, reading.wait, hooks, [&](QByteArrayView bytes) { sunk += bytes; });
         const qint64 endMs = device.nowMs;

@@ -31,7 +31,7 @@ struct Prefix {
 };
 
 // The SI prefix of a magnitude: the first row whose lower bound it reaches.
-const Prefix prefixes[] = {{1e6, 1e6, "M"}, {1e3, 1e3, "k"}, {1, 1, ""}, {1e-3, 1e-3, "m"},
+const Prefix prefixes[] = {{1e6, 1e6, "M"},        {1e3, 1e3, "k"},   {1, 1, ""},     {1e-3, 1e-3, "m"},
                            {1e-6, 1e-6, "\u03BC"}, {1e-9, 1e-9, "n"}, {0, 1e-12, "p"}};
 
 // The shown number times its prefix is the value, wherever the number text is plain decimal.

@@ -29,8 +29,8 @@ SettingsValues startValues()
 
 bool sameReadItems(const SettingsValues &a, const SettingsValues &b)
 {
-    return a.connection == b.connection && a.logInterval == b.logInterval && a.mainLeft == b.mainLeft
-        && a.mainTop == b.mainTop && a.logger == b.logger && a.graph == b.graph;
+    return a.connection == b.connection && a.logInterval == b.logInterval && a.mainLeft == b.mainLeft && a.mainTop == b.mainTop
+        && a.logger == b.logger && a.graph == b.graph;
 }
 
 // The bytes the settings file gets, written as the program writes it.
