@@ -11,10 +11,10 @@
 #include "logging/LogViewUpdater.h"
 #include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
+#include "gui/LogTableView.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

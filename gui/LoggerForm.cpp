@@ -1,12 +1,12 @@
 #include "gui/LoggerForm.h"
 
+#include "gui/LogTableView.h"
 #include "gui/WindowPlacement.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,18 +20,10 @@ TLoggerForm::TLoggerForm(const WindowPlace &place)
     setWindowTitle(QStringLiteral("Logger"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    LogGrid = new QTableView(this);
+    LogGrid = new LogTableView(this);
     LogGrid->setObjectName(QStringLiteral("LogGrid"));
     LogGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LogGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LogGrid->setWordWrap(false);
-    LogGrid->setCornerButtonEnabled(false);
-    // Every row the same fixed height: the view never measures rows, however many there are.
-    QHeaderView *rows = LogGrid->verticalHeader();
-    rows->setMinimumSectionSize(RowHeight);
-    rows->setDefaultSectionSize(RowHeight);
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->hide();
+    LogGrid->setRowHeight(RowHeight);
     QHeaderView *columns = LogGrid->horizontalHeader();
     columns->setSectionsMovable(true);
     columns->setSectionResizeMode(QHeaderView::Interactive);

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+class LogTableView;
 class QAbstractItemModel;
-class QTableView;
 
 // The log table window: one uniform row per reading, columns that can be resized and moved.
 // While its last row is in view it follows the newest row; scrolled elsewhere it stays put.
@@ -21,7 +21,7 @@ public:
     // Whether the newest row is in view (a table without rows counts as following).
     bool followsNewest() const;
 
-    QTableView *LogGrid = nullptr;
+    LogTableView *LogGrid = nullptr;
 
 signals:
     void closed();

@@ -14,6 +14,7 @@
 #include "gui/LogSeries.h"
 #include "logging/LogTableModel.h"
 #include "gui/LoggerForm.h"
+#include "gui/LogTableView.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>

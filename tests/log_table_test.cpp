@@ -3,13 +3,13 @@
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
 #include "gui/LoggerForm.h"
+#include "gui/LogTableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -133,13 +133,16 @@ TEST_F(LoggerFormTest, LayoutOfTheTable)
     EXPECT_EQ(columns->sectionSize(3), 100);
     EXPECT_TRUE(columns->sectionsMovable());
     EXPECT_EQ(columns->sectionResizeMode(0), QHeaderView::Interactive);
-    const QHeaderView *rows = form.LogGrid->verticalHeader();
-    EXPECT_EQ(rows->defaultSectionSize(), 21);
-    EXPECT_EQ(rows->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(form.LogGrid->rowHeight(), 21);
     EXPECT_EQ(form.LogGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
     append(3);
     updater.updateNow();
-    EXPECT_EQ(rows->sectionSize(2), 21);
+    // Every row 21 pixels high, its grid line included.
+    for (int row = 0; row < 3; ++row) {
+        const QRect cell = form.LogGrid->visualRect(model.index(row, 1));
+        EXPECT_EQ(cell.top(), 21 * row);
+        EXPECT_EQ(cell.height(), 20);
+    }
 }
 
 TEST_F(LoggerFormTest, FollowsTheNewestRowOnlyWhileTheLastRowIsInView)

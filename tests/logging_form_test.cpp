@@ -11,12 +11,12 @@
 #include "gui/LoggerForm.h"
 #include "gui/LoggerSettingsForm.h"
 #include "gui/SettingsForm.h"
+#include "gui/LogTableView.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "logging/LogTableModel.h"
 #include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
+#include "gui/LogTableView.h"
 
 #include <QLabel>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
