@@ -9,7 +9,55 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
+
+BenchMode benchMode()
+{
+    static const BenchMode mode = [] {
+        const QByteArray name = qgetenv("K472_BENCH_MODE");
+        return name == "quick" ? BenchMode::Quick : name == "counts" ? BenchMode::Counts : BenchMode::Full;
+    }();
+    return mode;
+}
+
+qint64 benchSize(qint64 full, qint64 small)
+{
+    return benchMode() == BenchMode::Quick ? small : full;
+}
+
+double loadAverage()
+{
+    double load = -1;
+    return ::getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+void reportLoad(benchmark::State &state)
+{
+    state.counters["load_1min"] = loadAverage();
+}
+
+void reportStall(benchmark::State &state, const std::string &counter, double ms)
+{
+    const double load = loadAverage();
+    state.counters[counter] = ms;
+    state.counters["load_1min"] = load;
+    if (load > 1)
+        state.SetLabel("load above 1: stalls not from a quiet machine");
+}
+
+InstructionCount::InstructionCount()
+{
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_TOGGLE_COLLECT;
+}
+
+InstructionCount::~InstructionCount()
+{
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_STOP_INSTRUMENTATION;
+}
 
 void threeRuns(benchmark::internal::Benchmark *b)
 {

@@ -10,8 +10,33 @@
 class Simulator;
 class TControlForm;
 
+// How scripts/bench runs the benchmarks (K472_BENCH_MODE): every figure at its full size, a quick
+// check that each benchmark works (small sizes, short runs: "quick"), or the instructions of the
+// measured steps counted under callgrind ("counts").
+enum class BenchMode { Full, Quick, Counts };
+BenchMode benchMode();
+// A size for the mode: small for a quick check, else full.
+qint64 benchSize(qint64 full, qint64 small);
+
 // Every figure is reported as the minimum, median and maximum of three runs.
 void threeRuns(benchmark::internal::Benchmark *b);
+
+// The machine's load average over the last minute, as a counter of the run beside its figures, so a
+// figure taken while other work ran shows as such. Stall and CPU figures from a run with a load above
+// 1 are also marked in the run's label.
+double loadAverage();
+void reportLoad(benchmark::State &state);
+void reportStall(benchmark::State &state, const std::string &counter, double ms);
+
+// Under callgrind (scripts/bench --counts), the instructions run while this lives are counted, and
+// nothing else.
+class InstructionCount {
+public:
+    InstructionCount();
+    ~InstructionCount();
+    InstructionCount(const InstructionCount &) = delete;
+    InstructionCount &operator=(const InstructionCount &) = delete;
+};
 
 // The median of some figures (the values are copied and sorted).
 double median(std::vector<double> values);

@@ -1,31 +1,39 @@
-// The data logger's costs: resident memory per reading at ten million readings (store alone, and
-// with the table and graph windows holding them), the UI thread's cost per appended reading with
-// both windows shown, and the UI thread's longest stall while logging from the simulator at its
-// fastest rate with the table window shown, beside the same measurement while not logging.
-// Run it on a real (virtual) screen:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb build-bench/bench/k472_log_bench
+// The data logger at the sizes bench users reach: resident memory per reading at ten million
+// readings (the log alone, and with the table and graph windows shown), the window thread's cost per
+// appended reading with both windows shown and following, the table's answers to the user at ten
+// million rows, and the window's longest stall while logging from the simulator beside the same
+// window not logging. scripts/bench runs it under Xvfb; scripts/bench --counts counts the
+// instructions per appended reading under callgrind.
+#include "bench/BenchSupport.h"
 #include "gui/ControlForm.h"
 #include "gui/GraphForm.h"
+#include "gui/LogTableView.h"
+#include "gui/LoggerForm.h"
 #include "logging/LogRun.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
-#include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
-#include "gui/LogTableView.h"
+#include "tests/PaintCounter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <ctime>
+#include <functional>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
 namespace {
+
+const qsizetype Million = benchSize(1'000'000, 10'000);
+const qsizetype TenMillion = benchSize(10'000'000, 100'000);
 
 // CPU time of the calling thread, nanoseconds.
 qint64 threadCpuNs()
@@ -52,20 +60,70 @@ void releaseFreedMemory()
     malloc_trim(0);
 }
 
-// Reading i of a logged run: a noisy 1.5 V main reading, a 2nd reading valid in two rows of three.
+// Reading i of a logged run: a noisy 1.5 V main reading and a 50 Hz 2nd reading, both valid.
 void appendReading(LogRun &run, qsizetype i)
 {
     const double noise = double((i * 7919) % 1000) / 1e6;
-    run.AppendReading(true, 1.5 + noise, i % 3 != 0, 50 + noise);
+    run.AppendReading(true, 1.5 + noise, true, 50 + noise);
 }
 
-// Three runs each, reported as min, median and max.
-void threeRuns(benchmark::internal::Benchmark *b)
+// Lets the event loop run until the widget has been painted (at most a few seconds).
+bool paintedAfter(const PaintCounter &paints, QWidget *widget, int before)
 {
-    b->Repetitions(3)->ReportAggregatesOnly(true);
-    b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
-    b->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+    QElapsedTimer clock;
+    clock.start();
+    while (paints[widget] == before && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents);
+    return paints[widget] != before;
 }
+
+// The log with its table and graph windows, wired as the program wires them: the updater brings the
+// table up to the log in batches and the graph takes each batch. Readings come 50 ms apart on the
+// run's clock, as at the fastest logging rate (ten million of them span almost six days).
+struct LogWindows {
+    qint64 clockMs = 0;
+    LogRun run{[this] { return clockMs; }};
+    LogTableModel model{run.Log};
+    LogViewUpdater updater{model};
+    TLoggerForm table{WindowPlace{0, 0, 440, 600, false}};
+    TGraphForm graph{WindowPlace{450, 0, 1131, 451, false}};
+    qsizetype readings = 0;
+
+    LogWindows()
+    {
+        table.setModel(&model);
+        QObject::connect(&updater, &LogViewUpdater::updated, &graph, [this] { graph.appendFromStore(run.Log); });
+        run.SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
+    }
+
+    LogTableView *grid() const { return table.findChild<LogTableView *>(QStringLiteral("LogGrid")); }
+
+    void append(qsizetype count)
+    {
+        for (const qsizetype end = readings + count; readings < end; ++readings) {
+            appendReading(run, readings);
+            clockMs += 50;
+        }
+        updater.rowsAppended();
+    }
+
+    bool show(bool withGraph)
+    {
+        table.show();
+        if (withGraph)
+            graph.show();
+        const bool shown = QTest::qWaitForWindowExposed(&table) && (!withGraph || QTest::qWaitForWindowExposed(&graph));
+        QApplication::processEvents();
+        return shown;
+    }
+
+    bool lastRowInView() const
+    {
+        const LogTableView *view = grid();
+        const int bottom = view->rowAt(view->viewport()->height() - 1);
+        return bottom < 0 ? view->rowAt(0) >= 0 : bottom == view->model()->rowCount() - 1;
+    }
+};
 
 // The log alone.
 void BM_LogStoreBytesPerReading(benchmark::State &state)
@@ -82,82 +140,111 @@ void BM_LogStoreBytesPerReading(benchmark::State &state)
         run.reset();
     }
     state.SetItemsProcessed(state.iterations() * readings);
+    reportLoad(state);
 }
 
-// The log with its two windows shown: the table's rows and the graph's points, fed in batches.
+// The log with both windows shown, the second display on in every row: the table and the graph
+// following the log in batches of 100,000 readings.
 void BM_LogWithWindowsBytesPerReading(benchmark::State &state)
 {
     const qsizetype readings = state.range(0);
     for (auto _ : state) {
         releaseFreedMemory();
         const double before = residentBytes();
-        auto run = std::make_unique<LogRun>();
-        auto model = std::make_unique<LogTableModel>(run->Log);
-        auto table = std::make_unique<TLoggerForm>(WindowPlace{0, 0, 440, 600, false});
-        auto graph = std::make_unique<TGraphForm>(WindowPlace{450, 0, 1131, 451, false});
-        table->setModel(model.get());
-        table->show();
-        graph->show();
-        if (!QTest::qWaitForWindowExposed(table.get()) || !QTest::qWaitForWindowExposed(graph.get()))
+        auto windows = std::make_unique<LogWindows>();
+        if (!windows->show(true))
             return state.SkipWithError("windows not shown");
-        run->SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
-        for (qsizetype i = 0; i < readings; ++i) {
-            appendReading(*run, i);
-            if ((i + 1) % 100'000 == 0 || i + 1 == readings) {
-                model->sync();
-                graph->appendFromStore(run->Log);
-                QApplication::processEvents();
-            }
+        while (windows->readings < readings) {
+            windows->append(std::min<qsizetype>(100'000, readings - windows->readings));
+            windows->updater.updateNow();
+            QApplication::processEvents();
         }
         state.counters["bytes_per_reading"] = (residentBytes() - before) / double(readings);
-        state.counters["table_rows"] = double(table->LogGrid->model()->rowCount());
-        graph.reset();
-        table.reset();
-        model.reset();
-        run.reset();
+        state.counters["table_rows"] = double(windows->model.rowCount());
+        windows.reset();
     }
     state.SetItemsProcessed(state.iterations() * readings);
+    reportLoad(state);
 }
 
-// The UI thread's work per reading with the table window shown (and the graph window shown too,
-// or hidden) over a log that already holds range(2) readings: the append, then for each batch the
-// table's insertion, the graph's points and the repaint.
+// The window thread's work per reading over a log that already holds range(0) readings, both
+// windows shown and following the newest reading, one reading per batch (what the fastest logging
+// rate gives): the reading into the log, the table and graph brought up to it, their repaint.
+// update_cpu_us: the first part (the thread's CPU); paint_cpu_us: the repaint.
 void BM_LogAppendUiCost(benchmark::State &state)
 {
-    const qsizetype batch = state.range(0);
-    const bool graphShown = state.range(1) != 0;
-    const qsizetype prefilled = state.range(2);
-    LogRun run;
-    LogTableModel model(run.Log);
-    LogViewUpdater updater(model);
-    TLoggerForm table(WindowPlace{0, 0, 440, 600, false});
-    TGraphForm graph(WindowPlace{450, 0, 1131, 451, false});
-    table.setModel(&model);
-    QObject::connect(&updater, &LogViewUpdater::updated, &graph, [&] { graph.appendFromStore(run.Log); });
-    run.SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
-    qsizetype i = 0;
-    for (; i < prefilled; ++i)
-        appendReading(run, i);
-    updater.updateNow();
-    table.show();
-    if (graphShown)
-        graph.show();
-    if (!QTest::qWaitForWindowExposed(&table) || (graphShown && !QTest::qWaitForWindowExposed(&graph)))
+    LogWindows windows;
+    windows.append(state.range(0));
+    windows.updater.updateNow();
+    if (!windows.show(true))
         return state.SkipWithError("windows not shown");
-    QApplication::processEvents();
     QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        for (qsizetype n = 0; n < batch; ++n, ++i) {
-            appendReading(run, i);
-            updater.rowsAppended();
+    qint64 updateNs = 0, paintNs = 0;
+    {
+        const InstructionCount counted;
+        clock.start();
+        for (auto _ : state) {
+            const qint64 start = threadCpuNs();
+            windows.append(1);
+            windows.updater.updateNow();
+            const qint64 updated = threadCpuNs();
+            QApplication::processEvents(); // the repaint of both windows
+            paintNs += threadCpuNs() - updated;
+            updateNs += updated - start;
         }
-        updater.updateNow();
-        QApplication::processEvents(); // the repaint of both windows
     }
-    const double readings = double(state.iterations() * batch);
-    state.SetItemsProcessed(qint64(readings));
+    const double readings = double(state.iterations());
+    if (!windows.lastRowInView())
+        return state.SkipWithError("the table did not follow the newest reading");
+    state.SetItemsProcessed(state.iterations());
     state.counters["us_per_reading"] = double(clock.nsecsElapsed()) / 1e3 / readings;
+    state.counters["update_cpu_us"] = double(updateNs) / 1e3 / readings;
+    state.counters["paint_cpu_us"] = double(paintNs) / 1e3 / readings;
+    reportLoad(state);
+}
+
+// The table window over range(0) rows answering the user, each from the action until the table is
+// painted: Ctrl+End to the last row (and Ctrl+Home back), the ID column dragged to the end (and
+// back), the window made larger (and back). The longest of ten of each.
+void BM_LogTableAnswers(benchmark::State &state)
+{
+    LogWindows windows;
+    windows.append(state.range(0));
+    windows.updater.updateNow();
+    if (!windows.show(false))
+        return state.SkipWithError("table not shown");
+    LogTableView *grid = windows.grid();
+    QWidget *painted = grid->viewport();
+    PaintCounter paints;
+    paints.watch(painted);
+    grid->setFocus();
+    double longest[3] = {};
+    const auto answer = [&](int which, const std::function<void()> &action) {
+        const int before = paints[painted];
+        QElapsedTimer clock;
+        clock.start();
+        action();
+        const bool done = paintedAfter(paints, painted, before);
+        longest[which] = std::max(longest[which], double(clock.nsecsElapsed()) / 1e6);
+        return done;
+    };
+    const QSize size = windows.table.size();
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            const bool answered = answer(0, [&] { QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier); })
+                && answer(0, [&] { QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier); })
+                && answer(1, [&] { grid->horizontalHeader()->moveSection(0, 3); })
+                && answer(1, [&] { grid->horizontalHeader()->moveSection(3, 0); })
+                && answer(2, [&] { windows.table.resize(size + QSize(200, 300)); }) && answer(2, [&] { windows.table.resize(size); });
+            if (!answered)
+                return state.SkipWithError("the table was not painted");
+        }
+    }
+    state.counters["rows"] = double(grid->model()->rowCount());
+    state.counters["scroll_to_end_ms"] = longest[0];
+    state.counters["move_column_ms"] = longest[1];
+    state.counters["resize_window_ms"] = longest[2];
+    reportLoad(state);
 }
 
 // Longest gap between turns of the UI thread's event loop over a few seconds of the real program:
@@ -223,7 +310,7 @@ void BM_LoggingStall(benchmark::State &state)
         QTest::qWait(5000);
         beat.stop();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        state.counters["longest_stall_ms"] = double(longest) / 1e6;
+        reportStall(state, "longest_stall_ms", double(longest) / 1e6);
         state.counters["longest_stall_cpu_ms"] = double(longestCpu) / 1e6;
         state.counters["stalls_over_20ms"] = double(over20);
         state.counters["readings_logged_per_s"] = double(form.Logging.Log.LogCount() - rowsBefore) / 5.0;
@@ -235,23 +322,32 @@ void BM_LoggingStall(benchmark::State &state)
         state.SkipWithError("did not disconnect");
 }
 
+// Counted once under callgrind (the count does not vary from run to run), else three runs.
+void countedOnceOrThreeRuns(benchmark::internal::Benchmark *b)
+{
+    if (benchMode() == BenchMode::Counts)
+        b->Iterations(200)->Repetitions(1);
+    else
+        threeRuns(b);
+}
+
 } // namespace
 
-BENCHMARK(BM_LogStoreBytesPerReading)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
-BENCHMARK(BM_LogWithWindowsBytesPerReading)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
+BENCHMARK(BM_LogStoreBytesPerReading)->Arg(TenMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
+BENCHMARK(BM_LogWithWindowsBytesPerReading)->Arg(TenMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 BENCHMARK(BM_LogAppendUiCost)
-    ->ArgsProduct({{1, 25, 1000}, {0, 1}, {1'000'000}})
-    ->Args({1, 0, 10'000'000})
-    ->Args({1, 1, 10'000'000})
-    ->ArgNames({"batch", "graph_shown", "logged"})
+    ->Arg(Million)
+    ->Arg(TenMillion)
+    ->ArgName("logged")
     ->Unit(benchmark::kMicrosecond)
-    ->Apply(threeRuns);
+    ->Apply(countedOnceOrThreeRuns);
+BENCHMARK(BM_LogTableAnswers)->Arg(TenMillion)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 // Pairs: not logging (the baseline) and logging, over an empty log and over ten million readings.
 BENCHMARK(BM_LoggingStall)
     ->Args({0, 0})
     ->Args({0, 1})
-    ->Args({10'000'000, 0})
-    ->Args({10'000'000, 1})
+    ->Args({TenMillion, 0})
+    ->Args({TenMillion, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

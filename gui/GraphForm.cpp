@@ -129,6 +129,10 @@ void TGraphForm::buildChart()
     connect(Graph, &QCustomPlot::legendDoubleClick, this, legendClicked);
     connect(Graph->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
             [this](const QCPRange &range) { emit visibleRangeChanged(range.lower, range.upper); });
+    connect(Graph, &QCustomPlot::afterReplot, this, [this] {
+        for (std::size_t i = 0; i < axes_.size(); ++i)
+            drawnRanges_[i] = toSpan(axes_[i]->range());
+    });
 }
 
 double TGraphForm::marginOf(const QCPAxis *axis) const
@@ -193,10 +197,11 @@ void TGraphForm::appendFromStore(const LogStore &store)
         const QCPRange now = *series[i]->keySpan();
         gained[i] = before[i] ? AxisSpan{std::min(before[i]->upper, series[i]->keyAt(countBefore[i])), now.upper} : toSpan(now);
     }
-    bool changed = fitAutomaticAxes();
+    fitAutomaticAxes();
+    bool changed = axesMovedSinceDrawn();
     const AxisSpan view = toSpan(Graph->xAxis->range());
-    for (const std::optional<AxisSpan> &g : gained)
-        changed = changed || (g && touchesView(*g, view));
+    for (std::size_t i = 0; i < series.size(); ++i)
+        changed = changed || (gained[i] && touchesView(*gained[i], view) && series[i]->changesDrawing(countBefore[i]));
     if (changed)
         requestReplot();
 }
@@ -243,22 +248,27 @@ std::optional<AxisSpan> TGraphForm::dataBounds(const QCPAxis *axis) const
     return bounds;
 }
 
-// Sets every automatically scaled axis to its data; true when a range changed.
-bool TGraphForm::fitAutomaticAxes()
+// Sets every automatically scaled axis to its data.
+void TGraphForm::fitAutomaticAxes()
 {
-    bool changed = false;
     for (std::size_t i = 0; i < axes_.size(); ++i) {
         if (!automatic_[i])
             continue;
         // An axis without data shows the range an empty graph starts with, not the last log's.
         const std::optional<AxisSpan> bounds = dataBounds(axes_[i]);
-        const QCPRange fitted = bounds ? toRange(fittedRange(*bounds, marginOf(axes_[i]))) : EmptyRange;
-        if (axes_[i]->range() != fitted) {
-            axes_[i]->setRange(fitted);
-            changed = true;
-        }
+        axes_[i]->setRange(bounds ? toRange(fittedRange(*bounds, marginOf(axes_[i]))) : EmptyRange);
     }
-    return changed;
+}
+
+bool TGraphForm::axesMovedSinceDrawn() const
+{
+    const QRect plot = Graph->axisRect()->rect();
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        const double pixels = axes_[i]->orientation() == Qt::Horizontal ? plot.width() : plot.height();
+        if (movedVisibly(drawnRanges_[i], toSpan(axes_[i]->range()), pixels))
+            return true;
+    }
+    return false;
 }
 
 void TGraphForm::requestReplot()

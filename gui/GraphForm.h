@@ -28,7 +28,8 @@ public:
     // Empties both series; default axis titles; every axis back to automatic scaling.
     void ResetGraph();
     void setAxisTitles(const QString &left, const QString &right);
-    // Adds the points of the rows not seen yet; redraws only when that changes what is in view.
+    // Adds the points of the rows not seen yet; redraws only when that changes what is on the screen
+    // (an axis moves by half a pixel or more, or a point lands outside what the newest pixel column shows).
     void appendFromStore(const LogStore &store);
     // Refills both series from the whole store (after an import, a download or a clear).
     void rebuildFromStore(const LogStore &store);
@@ -71,12 +72,15 @@ private:
     void appendRows(const LogStore &store, qsizetype from, qsizetype to);
     std::optional<AxisSpan> dataBounds(const QCPAxis *axis) const;
     double marginOf(const QCPAxis *axis) const;
-    bool fitAutomaticAxes();
+    void fitAutomaticAxes();
+    // Whether an axis range moved visibly since the graph was last drawn.
+    bool axesMovedSinceDrawn() const;
     void setAutomatic(const QCPAxis *axis, bool automatic);
     void requestReplot();
 
     std::array<QCPAxis *, 3> axes_{}; // time, left, right
     std::array<bool, 3> automatic_{true, true, true};
+    std::array<AxisSpan, 3> drawnRanges_{}; // the axes' ranges at the last redraw
     qsizetype rowsSeen_ = 0;
     quint64 generationSeen_ = 0;
     bool replotWhenShown_ = true;

@@ -51,12 +51,16 @@ void LogSeries::appendPoints(const QVector<QCPGraphData> &points)
         return;
     const bool sorted = inTimeOrder(points);
     const bool atEnd = sorted && (mDataContainer->isEmpty() || (mDataContainer->constEnd() - 1)->key <= points.first().key);
-    mDataContainer->add(points, sorted);
     if (atEnd) {
-        for (const QCPGraphData &p : points)
+        // One by one: a batch whose first time equals the newest one's would be merged into the
+        // whole series (a copy of every point) where appending it is enough.
+        for (const QCPGraphData &p : points) {
+            mDataContainer->add(p);
             extremes_.append(p.value);
+        }
         return;
     }
+    mDataContainer->add(points, sorted);
     // Points from before the newest one were sorted in: their blocks moved, so count them afresh.
     const auto first = mDataContainer->constBegin();
     extremes_.rebuild(mDataContainer->size(), [first](qsizetype i) { return (first + i)->value; });
@@ -66,6 +70,7 @@ void LogSeries::clearPoints()
 {
     mDataContainer->clear();
     extremes_.clear();
+    tail_.reset();
     hidePointMarks();
 }
 
@@ -168,6 +173,31 @@ void LogSeries::draw(QCPPainter *painter)
     QCPGraph::draw(painter);
     if (marksShown_)
         drawPointMarks(painter);
+    tail_ = drawnTail();
+}
+
+std::optional<DrawnTail> LogSeries::drawnTail() const
+{
+    const QCPAxis *keyAxis = mKeyAxis.data();
+    if (mDataContainer->isEmpty() || !keyAxis || keyAxis->scaleType() != QCPAxis::stLinear)
+        return std::nullopt;
+    const auto end = mDataContainer->constEnd();
+    const double pixel = std::floor(keyAxis->coordToPixel((end - 1)->key));
+    const double a = keyAxis->pixelToCoord(pixel - 1);
+    const double b = keyAxis->pixelToCoord(pixel + 1);
+    const AxisSpan times{std::min(a, b), std::max(a, b)};
+    const Extremes e = valueExtremes(mDataContainer->findBegin(times.lower, false), end);
+    return DrawnTail{times, {e.min, e.max}};
+}
+
+bool LogSeries::changesDrawing(qsizetype first) const
+{
+    if (marksShown_ || !tail_)
+        return true;
+    for (auto it = mDataContainer->constBegin() + first; it != mDataContainer->constEnd(); ++it)
+        if (!tail_->holds(it->key, it->value))
+            return true;
+    return false;
 }
 
 // Each label sits above its point, joined to it by a short line; no frame, no shadow.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logging/BlockExtremes.h"
+#include "logging/GraphView.h"
 
 #include <qcustomplot.h>
 #include <optional>
@@ -22,6 +23,10 @@ public:
     std::optional<QCPRange> keySpan() const;
     std::optional<QCPRange> valueSpan() const;
 
+    // Whether the points from `first` on change what was last drawn: true unless each lies in the
+    // newest stretch drawn (DrawnTail) and no labels are shown.
+    bool changesDrawing(qsizetype first) const;
+
     // Labels on points first .. end - 1 (those that exist), or on none.
     void showPointMarks(qsizetype first, qsizetype end);
     void hidePointMarks();
@@ -40,8 +45,10 @@ protected:
 private:
     Extremes valueExtremes(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end) const;
     void drawPointMarks(QCPPainter *painter) const;
+    std::optional<DrawnTail> drawnTail() const;
 
     BlockExtremes extremes_;
+    std::optional<DrawnTail> tail_;
     int labelDecimals_;
     bool marksShown_ = false;
     qsizetype marksFirst_ = 0;

@@ -23,7 +23,7 @@ struct Extremes {
 
 // The minimum and maximum of each block of BlockSize consecutive values of a sequence kept elsewhere,
 // so the extremes of a long stretch cost one look per block instead of one per value
-// (16 bytes per block: 1/16 of a byte per value).
+// (16 bytes per block: 1/16 of a byte per value), and those of the whole sequence one look.
 class BlockExtremes {
 public:
     static constexpr qsizetype BlockSize = 256;
@@ -33,6 +33,7 @@ public:
     void clear()
     {
         blocks_.clear();
+        total_ = {};
         count_ = 0;
     }
 
@@ -41,6 +42,7 @@ public:
         if (count_ % BlockSize == 0)
             blocks_.emplace_back();
         blocks_.back().add(value);
+        total_.add(value);
         ++count_;
     }
 
@@ -58,6 +60,8 @@ public:
     template <class ValueAt>
     Extremes extremes(qsizetype first, qsizetype end, ValueAt valueAt) const
     {
+        if (first == 0 && end == count_)
+            return total_;
         Extremes result;
         qsizetype i = first;
         const auto scanTo = [&](qsizetype to) {
@@ -73,5 +77,6 @@ public:
 
 private:
     std::vector<Extremes> blocks_;
+    Extremes total_;
     qsizetype count_ = 0;
 };

@@ -50,3 +50,11 @@ bool touchesView(AxisSpan times, AxisSpan view)
 {
     return times.lower <= view.upper && times.upper >= view.lower;
 }
+
+bool movedVisibly(AxisSpan drawn, AxisSpan now, double pixels)
+{
+    if (!(drawn.size() > 0) || !(pixels > 0))
+        return !(drawn == now);
+    const double halfPixel = drawn.size() / pixels / 2;
+    return std::abs(now.lower - drawn.lower) >= halfPixel || std::abs(now.upper - drawn.upper) >= halfPixel;
+}

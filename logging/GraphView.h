@@ -33,3 +33,20 @@ AxisSpan fittedRange(AxisSpan data, double margin = 0);
 
 // Whether a line through the times from..to crosses the view.
 bool touchesView(AxisSpan times, AxisSpan view);
+
+// Whether an axis drawn over `pixels` pixels with the range `drawn` looks different with the range
+// `now`: one of its ends moved by half a pixel or more.
+bool movedVisibly(AxisSpan drawn, AxisSpan now, double pixels);
+
+// The newest stretch of a drawn series: the times of the last two pixel columns (lower included,
+// upper not) and the values its line spans there. A later point inside both changes the drawing by
+// at most a pixel at the line's end, which the next redraw takes up.
+struct DrawnTail {
+    AxisSpan times;
+    AxisSpan values;
+
+    bool holds(double time, double value) const
+    {
+        return time >= times.lower && time < times.upper && value >= values.lower && value <= values.upper;
+    }
+};

@@ -382,6 +382,39 @@ TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
     EXPECT_EQ(replots, 1);
 }
 
+TEST_F(GraphFormTest, AFollowingGraphRedrawsOnlyForReadingsThatShow)
+{
+    showForm();
+    // 20,000 readings 0.05 s apart: about twenty to a pixel, each pixel's line spanning 1 to 2.
+    for (int i = 0; i < 20000; ++i)
+        addRow(store, QString::number(i * 0.05), i % 2 ? "1" : "2", "50");
+    form.appendFromStore(store);
+    settle();
+    ASSERT_GE(replots, 1);
+
+    // Inside what the line's newest pixels show, the time axis moving by far less than a pixel.
+    replots = 0;
+    addRow(store, "1000", "1.5", "50");
+    addRow(store, "1000.05", "1", "50");
+    form.appendFromStore(store);
+    settle();
+    EXPECT_EQ(replots, 0);
+    EXPECT_EQ(form.Series1->pointCount(), 20002);
+
+    // Above them, inside the value axis: the line's end changes.
+    addRow(store, "1000.1", "2.02", "50");
+    form.appendFromStore(store);
+    settle();
+    EXPECT_EQ(replots, 1);
+
+    // Much later: the time axis moves.
+    replots = 0;
+    addRow(store, "1100", "1.5", "50");
+    form.appendFromStore(store);
+    settle();
+    EXPECT_EQ(replots, 1);
+}
+
 TEST_F(GraphFormTest, AdaptiveSamplingKeepsEveryColumnsExtremes)
 {
     showForm();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,6 +161,28 @@ TEST(GraphView, NewTimesTouchTheViewWhenTheirLineCrossesIt)
     EXPECT_FALSE(touchesView({1, 9}, view));
 }
 
+TEST(GraphView, AnAxisMovesVisiblyByHalfAPixel)
+{
+    // 1,000 pixels for 100 s: a pixel is 0.1 s.
+    EXPECT_FALSE(movedVisibly({0, 100}, {0, 100}, 1000));
+    EXPECT_FALSE(movedVisibly({0, 100}, {0, 100.04}, 1000));
+    EXPECT_TRUE(movedVisibly({0, 100}, {0, 100.06}, 1000));
+    EXPECT_TRUE(movedVisibly({0, 100}, {-0.06, 100}, 1000));
+    // Never drawn (an empty range): any range shows.
+    EXPECT_TRUE(movedVisibly({0, 0}, {0, 100}, 1000));
+}
+
+TEST(GraphView, ADrawnTailHoldsPointsInsideItsTimesAndValues)
+{
+    const DrawnTail tail{{10, 10.2}, {1, 2}};
+    EXPECT_TRUE(tail.holds(10, 1));
+    EXPECT_TRUE(tail.holds(10.19, 2));
+    EXPECT_FALSE(tail.holds(10.2, 1.5)); // the next pixel
+    EXPECT_FALSE(tail.holds(9.99, 1.5));
+    EXPECT_FALSE(tail.holds(10.1, 2.01));
+    EXPECT_FALSE(tail.holds(10.1, 0.99));
+}
+
 TEST(BlockExtremes, AnyStretchMatchesAPlainScan)
 {
     QList<double> values;
@@ -180,6 +203,9 @@ TEST(BlockExtremes, AnyStretchMatchesAPlainScan)
         ASSERT_EQ(fast.min, plain.min) << first << ".." << end;
         ASSERT_EQ(fast.max, plain.max) << first << ".." << end;
     }
+    const Extremes whole = blocks.extremes(0, values.size(), at);
+    EXPECT_EQ(whole.min, *std::min_element(values.cbegin(), values.cend()));
+    EXPECT_EQ(whole.max, *std::max_element(values.cbegin(), values.cend()));
     BlockExtremes rebuilt;
     rebuilt.rebuild(values.size(), at);
     EXPECT_EQ(rebuilt.extremes(0, values.size(), at).min, blocks.extremes(0, values.size(), at).min);
