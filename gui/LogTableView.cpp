@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -12,6 +13,60 @@ namespace {
 // Positions of rows far out of view stay this far from int's limits, so rectangles made from them
 // can still be moved and joined.
 constexpr qint64 FarPixels = std::numeric_limits<int>::max() / 4;
+
+// A scroll bar that repaints only when it would look different: over a million rows, a row more
+// moves the handle by far less than a pixel, yet every change of range or value would repaint it.
+// Changes of range and value are looked at once they are all made (a new row changes the range,
+// then following it the value).
+class RowScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderRangeChange && change != SliderValueChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (lookQueued_)
+            return;
+        lookQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                lookQueued_ = false;
+                if (look() != drawn_)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        drawn_ = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    // The handle's place and whether either end is reached (which some styles show on the arrows).
+    struct Look {
+        QRect handle;
+        bool atStart = false, atEnd = false;
+        bool operator==(const Look &) const = default;
+    };
+
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this), value() == minimum(),
+                value() == maximum()};
+    }
+
+    Look drawn_;
+    bool lookQueued_ = false;
+};
 } // namespace
 
 LogTableView::LogTableView(QWidget *parent) : QAbstractItemView(parent), header_(new QHeaderView(Qt::Horizontal, this))
@@ -25,6 +80,7 @@ LogTableView::LogTableView(QWidget *parent) : QAbstractItemView(parent), header_
     connect(header_, &QHeaderView::sectionMoved, this, columnsChanged);
     connect(header_, &QHeaderView::sectionCountChanged, this, columnsChanged);
     connect(header_, &QHeaderView::geometriesChanged, this, columnsChanged);
+    setVerticalScrollBar(new RowScrollBar(Qt::Vertical, this));
     setSelectionBehavior(SelectRows);
     setHorizontalScrollMode(ScrollPerPixel);
     setTabKeyNavigation(true);
@@ -359,14 +415,12 @@ void LogTableView::paintEvent(QPaintEvent *event)
     }
 
     // Grid lines: under each row, and at the right edge of each column, as far as the rows go.
-    painter.setPen(QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
+    const QColor grid = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     const int top = rowY(first);
-    const int bottom = rowY(last) + rowHeight_ - 1;
-    const int right = header_->length() - horizontalScrollBar()->value() - 1;
+    const int height = int(last - first + 1) * rowHeight_;
+    const int right = std::min(area.right(), header_->length() - horizontalScrollBar()->value() - 1);
     for (const Column &c : columns)
-        painter.drawLine(c.x + c.width - 1, top, c.x + c.width - 1, bottom);
-    for (qint64 row = first; row <= last; ++row) {
-        const int y = rowY(row) + rowHeight_ - 1;
-        painter.drawLine(area.left(), y, std::min(area.right(), right), y);
-    }
+        painter.fillRect(c.x + c.width - 1, top, 1, height, grid);
+    for (qint64 row = first; row <= last; ++row)
+        painter.fillRect(area.left(), rowY(row) + rowHeight_ - 1, right - area.left() + 1, 1, grid);
 }
