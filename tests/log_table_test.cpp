@@ -197,3 +197,119 @@ TEST_F(LoggerFormTest, ClosingOnlyHides)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(form.LogGrid->model()->rowCount(), 5);
 }
+
+namespace {
+
+// A model of many rows that holds nothing: cell (r, c) reads "r:c".
+class ManyRows : public QAbstractTableModel {
+public:
+    explicit ManyRows(int rows) : rows_(rows) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("%1:%2").arg(index.row()).arg(index.column())) : QVariant();
+    }
+    void append(int n)
+    {
+        beginInsertRows({}, rows_, rows_ + n - 1);
+        rows_ += n;
+        endInsertRows();
+    }
+
+private:
+    int rows_;
+};
+
+class LogTableViewTest : public ::testing::Test {
+protected:
+    ManyRows model{50'000'000};
+    LogTableView view;
+
+    void SetUp() override
+    {
+        view.setModel(&model);
+        view.resize(440, 235);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    QPoint centre(int row, int column) const { return view.visualRect(model.index(row, column)).center(); }
+    QModelIndex current() const { return view.currentIndex(); }
+    bool inView(const QModelIndex &index) const { return view.viewport()->rect().contains(view.visualRect(index)); }
+};
+
+} // namespace
+
+TEST_F(LogTableViewTest, ReachesEitherEndOfFiftyMillionRows)
+{
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(current().row(), 49'999'999);
+    EXPECT_TRUE(inView(current()));
+    EXPECT_EQ(view.indexAt(centre(49'999'999, 2)), model.index(49'999'999, 2));
+
+    view.scrollToBottom();
+    model.append(3);
+    view.scrollToBottom();
+    EXPECT_TRUE(inView(model.index(50'000'002, 0)));
+
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(current().row(), 0);
+    EXPECT_EQ(view.rowAt(0), 0);
+}
+
+TEST_F(LogTableViewTest, KeysMoveTheCurrentCell)
+{
+    view.setFocus();
+    view.setCurrentIndex(model.index(10, 1));
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&view, k, modifiers);
+        return std::pair(current().row(), current().column());
+    };
+    EXPECT_EQ(key(Qt::Key_Down), std::pair(11, 1));
+    EXPECT_EQ(key(Qt::Key_Up), std::pair(10, 1));
+    const int page = view.viewport()->height() / view.rowHeight();
+    EXPECT_EQ(key(Qt::Key_PageDown), std::pair(10 + page, 1));
+    EXPECT_EQ(key(Qt::Key_PageUp), std::pair(10, 1));
+    EXPECT_EQ(key(Qt::Key_Right), std::pair(10, 2));
+    EXPECT_EQ(key(Qt::Key_Home), std::pair(10, 0));
+    EXPECT_EQ(key(Qt::Key_Left), std::pair(10, 0));
+    EXPECT_EQ(key(Qt::Key_End), std::pair(10, 3));
+    // Tab runs along the row and on to the next one; Shift+Tab back.
+    EXPECT_EQ(key(Qt::Key_Tab), std::pair(11, 0));
+    EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), std::pair(10, 3));
+    // Typing searches nothing (a search would read every row).
+    EXPECT_EQ(key(Qt::Key_4), std::pair(10, 3));
+}
+
+TEST_F(LogTableViewTest, AClickSelectsWholeRowsAndShiftExtends)
+{
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(2, 1));
+    EXPECT_EQ(current(), model.index(2, 1));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(2));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(4, 3));
+    const QModelIndexList rows = view.selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 3);
+    for (const QModelIndex &row : rows)
+        EXPECT_TRUE(row.row() >= 2 && row.row() <= 4);
+}
+
+TEST_F(LogTableViewTest, AClickBelowTheLastRowSelectsNothing)
+{
+    ManyRows few(3);
+    view.setModel(&few);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(1, 1));
+    ASSERT_TRUE(view.selectionModel()->isRowSelected(1));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 6 * view.rowHeight()));
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+}
+
+TEST_F(LogTableViewTest, CellsFollowTheColumnHeader)
+{
+    view.setColumnWidth(1, 200);
+    EXPECT_EQ(view.visualRect(model.index(0, 1)).width(), 199); // its last pixel is the grid line
+    view.horizontalHeader()->moveSection(0, 3);
+    EXPECT_EQ(view.indexAt(QPoint(5, 5)), model.index(0, 1));
+    EXPECT_EQ(view.visualRect(model.index(0, 0)).left(), view.horizontalHeader()->sectionViewportPosition(0));
+}
