@@ -73,7 +73,7 @@ MeterReply MeterProtocol::handleLine(const QByteArray &line, double seconds)
         }
         anyQuery = true;
         if (command.trimmed().toUpper() == QLatin1String("LOG?")) {
-            parts << meterLogReply(settings_.logCount);
+            parts << meterLogReply(settings_.logCount, settings_.logValues);
             continue;
         }
         const QString text = answer(command, seconds, reading);

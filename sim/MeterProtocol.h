@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/Faults.h"
+#include "sim/MeterLog.h"
 #include "sim/MeterState.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@ inline constexpr int DefaultLatencyMs = 20;
 struct MeterSettings {
     QString idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
     qint64 logCount = 0;
+    MeterLogValues logValues = MeterLogValues::Repeating;
     int latencyMs = DefaultLatencyMs; // per reading query
 };
 

@@ -93,6 +93,9 @@ int main(int argc, char *argv[])
                                      QStringLiteral("spec"));
     const QCommandLineOption logCount(QStringLiteral("log-count"), QStringLiteral("Records in the meter's internal log."),
                                       QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption logRamp(
+        QStringLiteral("log-ramp"),
+        QStringLiteral("The internal log holds a noisy ramp (each value differs from the one before) instead of 1,000 repeating values."));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Write every received line, time-stamped, to this file."),
                                    QStringLiteral("file"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Fault: no reply to the first N queries."),
@@ -110,8 +113,8 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Fault: the serial device disappears after this time."), QStringLiteral("ms"));
     const QCommandLineOption returnAfter(QStringLiteral("return-after"), QStringLiteral("Fault: and comes back this long after vanishing."),
                                          QStringLiteral("ms"));
-    p.addOptions({port,     listen, noTcp,  pty,  ptyLink, pace,     latency,    idn,    source,      source2,
-                  logCount, trace,  silent, late, garble,  hugeLine, closeAfter, refuse, vanishAfter, returnAfter});
+    p.addOptions({port,    listen, noTcp,  pty,  ptyLink, pace,     latency,    idn,    source,      source2,    logCount,
+                  logRamp, trace,  silent, late, garble,  hugeLine, closeAfter, refuse, vanishAfter, returnAfter});
     p.process(app);
     if (p.isSet(help))
         p.showHelp(EXIT_SUCCESS);
@@ -140,6 +143,7 @@ int main(int argc, char *argv[])
     options.pacedSerial = p.isSet(pace);
     options.meter.latencyMs = p.value(latency).toInt();
     options.meter.logCount = p.value(logCount).toLongLong();
+    options.meter.logValues = p.isSet(logRamp) ? MeterLogValues::NoisyRamp : MeterLogValues::Repeating;
     if (p.isSet(idn))
         options.meter.idn = p.value(idn);
     options.traceFile = p.value(trace);

@@ -1,4 +1,6 @@
 // The k472-sim program refuses whole-number options it cannot honour, instead of picking another value.
+#include "SimClient.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -57,4 +59,17 @@ TEST(SimOptions, ValuesAtTheirBoundsAreTaken)
     sim.terminate();
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(SimOptions, LogRampFillsTheLogWithANoisyRamp)
+{
+    QProcess sim;
+    sim.start(simProgram(), {"--port", "0", "--log-count", "3", "--log-ramp"});
+    ASSERT_TRUE(sim.waitForReadyRead(10000)) << sim.readAllStandardError().toStdString();
+    const quint16 port = quint16(sim.readLine().trimmed().split(':').last().toUInt());
+    const std::unique_ptr<SimClient> client = SimClient::tcp(port);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->query("LOG?"), "1 1.00001e-03 VDC,2 1.00003e-03 VDC,3 1.00004e-03 VDC,");
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
 }

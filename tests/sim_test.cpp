@@ -176,6 +176,36 @@ TEST_F(SimTest, LargeLogDownloadKeepsTheRecordLayout)
     EXPECT_EQ(log->count(','), 1'000'000);
 }
 
+TEST_F(SimTest, ALogOfANoisyRampHoldsADifferentValueInEachRecord)
+{
+    Simulator::Options options;
+    options.meter.logCount = 1'000'000;
+    options.meter.logValues = MeterLogValues::NoisyRamp;
+    start(options);
+    auto client = tcp();
+    const std::optional<QByteArray> log = client->query("LOG?", 30000);
+    ASSERT_TRUE(log.has_value());
+    const QList<QByteArray> records = log->split(',');
+    ASSERT_EQ(records.size(), 1'000'001); // the last comma closes the last record
+    EXPECT_TRUE(records.last().isEmpty());
+    double previous = 0;
+    QByteArray previousText;
+    for (int i = 0; i < 1'000'000; ++i) {
+        const QList<QByteArray> fields = records[i].split(' ');
+        ASSERT_EQ(fields.size(), 3) << records[i].constData();
+        ASSERT_EQ(fields[0].toInt(), i + 1);
+        ASSERT_EQ(fields[2], "VDC");
+        ASSERT_NE(fields[1], previousText) << i;
+        const double value = fields[1].toDouble();
+        ASSERT_GT(value, previous) << i;
+        previous = value;
+        previousText = fields[1];
+    }
+    EXPECT_TRUE(records.first().startsWith("1 1.00001e-03 VDC"));
+    EXPECT_GT(previous, 1000);
+    EXPECT_LT(previous, 1300);
+}
+
 TEST_F(SimTest, TraceRecordsEveryLineInOrder)
 {
     start();
