@@ -117,8 +117,10 @@ std::optional<RowCells> rowCells(std::string_view line)
     return cells;
 }
 
+} // namespace
+
 // One pass over the journal's bytes as they come, a line at a time: first the header line, then
-// the readings. Only the bytes after the last whole line are kept between pieces.
+// the readings.
 class JournalScanner {
 public:
     JournalScanner(TaskProgress *progress, qint64 total) : progress_(progress)
@@ -260,14 +262,25 @@ JournalRecovery JournalScanner::finish()
     return std::move(result_);
 }
 
-} // namespace
+JournalReader::JournalReader(TaskProgress *progress, qint64 total) : scanner_(std::make_unique<JournalScanner>(progress, total)) {}
+
+JournalReader::~JournalReader() = default;
+
+void JournalReader::add(QByteArrayView bytes)
+{
+    scanner_->feed(bytes);
+}
+
+JournalRecovery JournalReader::finish()
+{
+    return scanner_->finish();
+}
 
 JournalRecovery recoverJournal(QByteArrayView bytes, TaskProgress *progress)
 {
-    JournalScanner scanner(progress, bytes.size());
-    for (qsizetype at = 0; at < bytes.size(); at += BlockBytes)
-        scanner.feed(bytes.sliced(at, std::min(BlockBytes, bytes.size() - at)));
-    return scanner.finish();
+    JournalReader reader(progress, bytes.size());
+    reader.add(bytes);
+    return reader.finish();
 }
 
 JournalRecovery recoverJournalFile(const QString &path, TaskProgress *progress)
@@ -275,7 +288,7 @@ JournalRecovery recoverJournalFile(const QString &path, TaskProgress *progress)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    JournalScanner scanner(progress, file.size());
+    JournalReader reader(progress, file.size());
     QByteArray block(BlockBytes, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(block.data(), block.size());
@@ -283,7 +296,7 @@ JournalRecovery recoverJournalFile(const QString &path, TaskProgress *progress)
             return {};
         if (got == 0)
             break;
-        scanner.feed(QByteArrayView(block).first(got));
+        reader.add(QByteArrayView(block).first(got));
     }
-    return scanner.finish();
+    return reader.finish();
 }

@@ -333,6 +333,7 @@ std::optional<QString> LogJournal::resume(const LogStore &log, const QString &id
     nextRow_ = log.rowCount();
     wholeBytes_ = wholeBytes;
     rewrite_ = false;
+    failed_ = false;
     return report(catchUp(log));
 }
 

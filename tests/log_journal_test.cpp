@@ -461,3 +461,22 @@ TEST(JournalRows, AFileIsReadInBlocksWithItsProgress)
     EXPECT_EQ(progress.done, bytes.size());
     EXPECT_EQ(recoverJournalFile(dir.filePath("none.csv")).log.rowCount(), 0);
 }
+
+// However the bytes arrive, in pieces of any size, the same readings come back.
+TEST(JournalRows, PiecesOfAnySizeReadTheSame)
+{
+    const QByteArray bytes = journalBytes("Data Log;\"id;\n\"\"x\"\"\";\"V;\r\n\";Hz\r\n" + FirstRow + "2;0.53;0.75;1.5;--\r\n" + SecondRow
+                                          + "3;0.7");
+    const JournalRecovery atOnce = recoverJournal(bytes);
+    ASSERT_EQ(atOnce.log.rowCount(), 2);
+    EXPECT_EQ(atOnce.log.header(LogStore::Data1Column), "V;\r\n");
+    for (const qsizetype piece : {1, 2, 3, 5, 64}) {
+        SCOPED_TRACE(piece);
+        JournalReader reader;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            reader.add(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+        const JournalRecovery found = reader.finish();
+        EXPECT_TRUE(sameLog(found.log, atOnce.log));
+        EXPECT_EQ(found.wholeBytes, atOnce.wholeBytes);
+    }
+}
