@@ -16,6 +16,7 @@
 #include "FuzzCheck.h"
 
 #include "common/Utf16TextFile.h"
+#include "display/ReadingParser.h"
 #include "logging/CsvExport.h"
 #include "logging/JournalRecovery.h"
 #include "logging/LogJournal.h"
@@ -151,14 +152,20 @@ Written writtenFile(const LogStore &log, const QString &identification)
     return file;
 }
 
+// What the reading parser takes as a valid reading.
+bool isMeterReading(double value)
+{
+    const double magnitude = std::fabs(value);
+    return magnitude == 0 || (magnitude >= SmallestReading && magnitude <= LargestReading);
+}
+
 void appendReadings(LogRun &run, FuzzedDataProvider &in, qint64 &now, int count)
 {
     for (int i = 0; i < count; ++i) {
         now += in.ConsumeIntegralInRange<qint64>(0, 100000);
         const bool mainValid = in.ConsumeBool(), subValid = in.ConsumeBool();
         const double main = in.ConsumeFloatingPoint<double>(), sub = in.ConsumeFloatingPoint<double>();
-        // The reading parser gives finite readings only.
-        run.AppendReading(mainValid && std::isfinite(main), main, subValid && std::isfinite(sub), sub);
+        run.AppendReading(mainValid && isMeterReading(main), main, subValid && isMeterReading(sub), sub);
     }
 }
 
@@ -207,8 +214,10 @@ void runJournal(QByteArrayView input)
     if (!diskFills)
         left.truncate(qsizetype(at % uint32_t(left.size() + 1)));
     FUZZ_CHECK(written.bytes.startsWith(left));
+    // The journal begins its file with the first reading.
+    const qsizetype complete = run.Log.rowCount() > 0 ? written.bytes.size() : 0;
     if (diskFills) {
-        FUZZ_CHECK(told == (left.size() < written.bytes.size() ? 1 : 0));
+        FUZZ_CHECK(told == (left.size() < complete ? 1 : 0));
     }
 
     JournalRecovery found = recoverJournal(left);
