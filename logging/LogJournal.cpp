@@ -268,7 +268,6 @@ QString LogJournal::catchUp(const LogStore &log)
 QString LogJournal::writeWhole(const LogStore &log)
 {
     closeFile();
-    rewrite_ = true;
     QDir().mkpath(QFileInfo(path_).path());
     QSaveFile out(path_);
     bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(out, Utf16Text::ByteOrderMark + header_);
