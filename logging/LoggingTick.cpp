@@ -9,7 +9,7 @@ namespace {
 bool progressMayReplace(const QString &status)
 {
     return trimControl(status).isEmpty() || status.startsWith(QLatin1String("Logged")) || status.startsWith(QLatin1String("No Response"))
-        || status.startsWith(QLatin1String("Timed out")) || status.startsWith(QLatin1String("Unsaved log protected again"));
+        || status.startsWith(QLatin1String("Timed out"));
 }
 } // namespace
 

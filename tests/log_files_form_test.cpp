@@ -585,6 +585,7 @@ TEST_F(LogFilesForm, AJournalWriteThatFailsIsShownOnceAndCaughtUpWhenSpaceReturn
     deliverReading();
     EXPECT_EQ(status(), "Unsaved log protected again: " + QDir::toNativeSeparators(journalPath()));
     EXPECT_EQ(fileBytes(journalPath()), exported(log()));
+    form.StatusMessage(QString()); // told once: the logging progress shows again
     deliverReading();
     EXPECT_TRUE(status().startsWith("Logged 7 readings over ")) << status().toStdString();
     EXPECT_EQ(fileBytes(journalPath()), exported(log()));
