@@ -109,9 +109,18 @@ protected:
         program.waitForFinished();
     }
 
+    // The first visible window of that name, waiting up to 20 s for one. A search that meets a
+    // window going away (a killed program's) fails at once: it is tried again.
     QString windowNamed(const QString &name)
     {
-        return tool("xdotool", {"search", "--sync", "--onlyvisible", "--name", name}, env).section('\n', 0, 0);
+        QString window;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                window = tool("xdotool", {"search", "--sync", "--onlyvisible", "--name", name}, env).section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            20000);
+        return found ? window : QString();
     }
 
     // A click on the panel at panel coordinates (below the menu bar).
