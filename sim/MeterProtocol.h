@@ -22,8 +22,8 @@ inline constexpr int DefaultLatencyMs = 20;
 struct MeterSettings {
     QString idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
     qint64 logCount = 0;
-    MeterLogValues logValues = MeterLogValues::Repeating;
     int latencyMs = DefaultLatencyMs; // per reading query
+    MeterLogValues logValues = MeterLogValues::Repeating;
 };
 
 // The meter's command interpreter: one line in, one reply out, with the faults applied.
