@@ -1,41 +1,46 @@
-// The log's files: export and import of a million-row log beside pandas' C writer and reader on
-// the same file (when pandas is installed: scripts/bench-pandas), the parse of a million-record
-// meter log, the UI thread's longest stall while a million rows are imported and while a million
-// records are downloaded from the simulator (each beside the same window idle), and the cost of a
-// logged reading with the crash journal on and off. Run it on a real (virtual) screen:
-//   scripts/bench --benchmark_filter=Files
+// The log's files as users meet them, run under Xvfb by scripts/bench (scripts/bench-pandas installs
+// pandas for the comparisons): the export beside pandas' writer; the import from the File menu with
+// the windows shown, from the chosen file until both windows have drawn the imported log, beside
+// pandas' reader told the column types, taken in turn, with the window's longest stall during the
+// import beside the same window idle just before; the parse of a million-record meter log of distinct
+// values and the bytes each record then holds; its download from the simulator, the windows shown,
+// with the window's longest stall beside idle; and a logged reading with the crash journal on and off.
 #include "bench/BenchSupport.h"
 
 #include "gui/ControlForm.h"
 #include "gui/FileDialog.h"
-#include "logging/CsvExport.h"
-#include "logging/CsvImport.h"
 #include "gui/GraphForm.h"
+#include "gui/LogTableView.h"
 #include "gui/LoggerForm.h"
+#include "logging/CsvExport.h"
 #include "logging/MeterLogParser.h"
 #include "sim/MeterLog.h"
 #include "sim/Simulator.h"
+#include "tests/StallProbe.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <QMap>
+#include <functional>
 #include <optional>
 
 namespace {
 
-constexpr qsizetype Rows = 1'000'000;
+const qsizetype Million = benchSize(1'000'000, 20'000);
+const qsizetype TenMillion = benchSize(10'000'000, 100'000);
 const QString Idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
 
-// A logged run: a noisy 1.5 V main reading, a 50 Hz 2nd reading valid in two rows of three.
-LogStore millionRows()
+// A logged run of `rows` readings 0.25 s apart: a noisy 1.5 V main reading, a 50 Hz 2nd reading
+// valid in two rows of three.
+LogStore loggedRun(qsizetype rows)
 {
     LogStore log;
     log.setUnitHeaders(QStringLiteral("Vdc"), QStringLiteral("Hz"));
-    for (qsizetype i = 0; i < Rows; ++i) {
+    for (qsizetype i = 0; i < rows; ++i) {
         const double noise = double((i * 7919) % 1000) / 1e4;
         log.appendRow({LogCell::number(double(i + 1)), LogCell::number(double(i) * 0.25), LogCell::number(1.5 + noise),
                        i % 3 ? LogCell::number(50 + noise) : LogCell::dashes()});
@@ -50,7 +55,7 @@ std::optional<double> pandasSeconds(const QString &step, const QString &file, co
     // The system's Python, where python3-pandas installs (a user's own Python may come first on PATH).
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(K472_PANDAS_SCRIPT), step, file, out});
-    if (!python.waitForFinished(300000) || python.exitCode() != 0)
+    if (!python.waitForFinished(600000) || python.exitCode() != 0)
         return std::nullopt;
     bool ok = false;
     const double seconds = python.readAllStandardOutput().trimmed().toDouble(&ok);
@@ -73,7 +78,7 @@ void reportPair(benchmark::State &state, double ours, std::optional<double> pand
 // backup), then pandas writing the same table, in each iteration.
 void BM_FilesExportAgainstPandas(benchmark::State &state)
 {
-    const LogStore log = millionRows();
+    const LogStore log = loggedRun(Million);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.csv"));
     for (auto _ : state) {
@@ -85,73 +90,9 @@ void BM_FilesExportAgainstPandas(benchmark::State &state)
             return state.SkipWithError(error.toStdString().c_str());
         reportPair(state, ours, pandasSeconds(QStringLiteral("write"), path, dir.filePath(QStringLiteral("pandas.csv"))));
     }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    state.SetItemsProcessed(state.iterations() * Million);
+    reportLoad(state);
 }
-
-// Reading the exported file back as the import does (the whole file, then the scan into a log
-// ready to take the log's place), then pandas reading the same file, in each iteration.
-void BM_FilesImportAgainstPandas(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("log.csv"));
-    if (!exportCsvFile(path, millionRows(), Idn, NaturalColumnOrder).isEmpty())
-        return state.SkipWithError("no file");
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const CsvFileImport read = importCsvFile(path, NaturalColumnOrder);
-        const double ours = double(clock.nsecsElapsed()) / 1e9;
-        if (read.content.readings != Rows)
-            return state.SkipWithError("rows lost");
-        reportPair(state, ours, pandasSeconds(QStringLiteral("read"), path));
-    }
-    state.SetItemsProcessed(state.iterations() * Rows);
-}
-
-// The meter's log as the link thread receives it, in 64 KiB pieces, parsed into a log ready to
-// take the log's place.
-void BM_FilesParseMeterLog(benchmark::State &state)
-{
-    const QByteArray reply = meterLogReply(Rows);
-    constexpr qsizetype Piece = 64 * 1024;
-    for (auto _ : state) {
-        MeterLogParser parser;
-        for (qsizetype at = 0; at < reply.size(); at += Piece)
-            parser.feed(QByteArrayView(reply).sliced(at, std::min(Piece, reply.size() - at)));
-        parser.finish();
-        const LogStore log = parser.takeLog();
-        if (log.rowCount() != Rows)
-            return state.SkipWithError("records lost");
-    }
-    state.SetItemsProcessed(state.iterations() * Rows);
-    state.SetBytesProcessed(state.iterations() * reply.size());
-}
-
-// Longest gaps between turns of the UI thread's event loop, watched with a 1 ms timer.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        beat_.setTimerType(Qt::PreciseTimer);
-        beat_.setInterval(1);
-        QObject::connect(&beat_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_ - 1'000'000);
-            over20_ += now - last_ > 21'000'000;
-            last_ = now;
-        });
-        clock_.start();
-        beat_.start();
-    }
-    double longestMs() const { return double(longest_) / 1e6; }
-    double seconds() const { return double(clock_.nsecsElapsed()) / 1e9; }
-    qint64 over20() const { return over20_; }
-
-private:
-    QTimer beat_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0, longest_ = 0, over20_ = 0;
-};
 
 // The main window, its table and graph windows, all shown.
 struct ShownProgram {
@@ -168,67 +109,155 @@ struct ShownProgram {
         graph.show();
         return QTest::qWaitForWindowExposed(&form) && QTest::qWaitForWindowExposed(&table) && QTest::qWaitForWindowExposed(&graph);
     }
+
+    QAction *action(const char *name) { return form.findChild<QAction *>(QLatin1String(name)); }
+    LogTableView *grid() { return table.findChild<LogTableView *>(QStringLiteral("LogGrid")); }
+    QWidget *plot() { return graph.findChild<QWidget *>(QStringLiteral("Graph")); }
 };
 
-void reportStall(benchmark::State &state, const StallWatch &watch)
+// A log taking the log's place by a user's action, timed from the action until both windows have
+// drawn it: when the table's rows were replaced, and the first paint of each window after that.
+class Replacement : public QObject {
+public:
+    explicit Replacement(ShownProgram &program) : program_(program)
+    {
+        program.grid()->viewport()->installEventFilter(this);
+        program.plot()->installEventFilter(this);
+        connect(program.grid()->model(), &QAbstractItemModel::modelReset, this, [this] {
+            if (program_.grid()->model()->rowCount() > 0)
+                replaced_ = clock_.nsecsElapsed();
+        });
+    }
+
+    // Runs the action and waits until both windows show a log of `rows` rows; false after timeoutMs.
+    bool run(const std::function<void()> &action, qsizetype rows, int timeoutMs)
+    {
+        replaced_ = -1;
+        painted_.clear();
+        clock_.start();
+        action();
+        while (clock_.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (replaced_ >= 0 && program_.grid()->model()->rowCount() == rows && painted_.size() == 2)
+                return true;
+        }
+        return false;
+    }
+    // From the action until both windows had drawn the log, seconds.
+    double seconds() const { return double(shownAt()) / 1e9; }
+    // From the rows' replacement until both windows had drawn them, milliseconds.
+    double paintAfterReplaceMs() const { return double(shownAt() - replaced_) / 1e6; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && replaced_ >= 0 && !painted_.contains(watched))
+            painted_.insert(watched, clock_.nsecsElapsed());
+        return false;
+    }
+
+private:
+    qint64 shownAt() const { return std::max(painted_.first(), painted_.last()); }
+
+    ShownProgram &program_;
+    QElapsedTimer clock_;
+    qint64 replaced_ = -1;
+    QMap<QObject *, qint64> painted_;
+};
+
+// Longest stall of the window's event loop over some milliseconds of doing nothing.
+double idleStallMs(int ms)
 {
-    state.SetIterationTime(watch.seconds());
-    state.counters["longest_stall_ms"] = watch.longestMs();
-    state.counters["stalls_over_20ms"] = double(watch.over20());
+    StallProbe probe;
+    probe.start();
+    QTest::qWait(ms);
+    probe.stop();
+    return probe.longestMs();
 }
 
-// A million-row file imported from the File menu, the windows shown (range(0) 1), beside the
-// same windows idle for as long (range(0) 0).
-void BM_FilesImportStall(benchmark::State &state)
+// A file of range(0) rows imported from the File menu, the windows shown, then pandas reading the
+// same file; before each import, the same window idle for two seconds.
+void BM_FilesImportFromMenuAgainstPandas(benchmark::State &state)
 {
-    const bool importing = state.range(0) != 0;
+    const qsizetype rows = state.range(0);
     ShownProgram program;
     if (!program.show())
         return state.SkipWithError("windows not shown");
     const QString path = program.dir.filePath(QStringLiteral("log.csv"));
-    if (!exportCsvFile(path, millionRows(), Idn, NaturalColumnOrder).isEmpty())
+    if (!exportCsvFile(path, loggedRun(rows), Idn, NaturalColumnOrder).isEmpty())
         return state.SkipWithError("no file");
+    Replacement replacement(program);
     for (auto _ : state) {
-        StallWatch watch;
-        if (importing) {
-            FileDialog::setNextFileName(path);
-            program.form.ImportMenu->trigger();
-            if (!QTest::qWaitFor([&] { return !program.form.logBusy(); }, 60000))
-                return state.SkipWithError("import did not end");
-            QTest::qWait(200); // the repaint of the table and the graph
-            if (program.form.Logging.Log.rowCount() != Rows)
-                return state.SkipWithError("rows lost");
-        } else {
-            QTest::qWait(1500);
-        }
-        reportStall(state, watch);
+        const double idleStall = idleStallMs(2000);
+        StallProbe probe;
+        probe.start();
+        const bool shown = replacement.run(
+            [&] {
+                FileDialog::setNextFileName(path);
+                program.action("ImportMenu")->trigger();
+            },
+            rows, 600000);
+        probe.stop();
+        if (!shown)
+            return state.SkipWithError("the import did not show");
+        reportPair(state, replacement.seconds(), pandasSeconds(QStringLiteral("read"), path));
+        state.counters["first_paint_after_swap_ms"] = replacement.paintAfterReplaceMs();
+        reportStall(state, "idle_longest_stall_ms", idleStall);
+        reportStall(state, "import_longest_stall_ms", probe.longestMs());
     }
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// A million-record meter log downloaded from the simulator over loopback TCP, the windows shown
-// (range(0) 1), beside the same windows connected and idle for as long (range(0) 0).
-void BM_FilesDownloadStall(benchmark::State &state)
+// The meter's log of a million distinct values as the link thread receives it, in 64 KiB pieces,
+// parsed into a log ready to take the log's place, and the bytes the log then holds per record.
+void BM_FilesParseMeterLog(benchmark::State &state)
 {
-    const bool downloading = state.range(0) != 0;
-    const std::unique_ptr<Simulator> sim = startSim(false, Rows);
-    ShownProgram program;
-    if (!program.show())
-        return state.SkipWithError("windows not shown");
-    if (!connectForm(program.form, Network, QString(), sim->tcpPort()))
-        return state.SkipWithError("not connected");
-    const QString done = QStringLiteral("Downloaded %1 results from the hardware").arg(Rows);
+    const QByteArray reply = meterLogReply(Million, MeterLogValues::NoisyRamp);
+    constexpr qsizetype Piece = 64 * 1024;
     for (auto _ : state) {
-        StallWatch watch;
-        if (downloading) {
-            program.form.Logging.Log.LogSaved = true; // no question
-            program.form.DownloadLogMenu->trigger();
-            if (!QTest::qWaitFor([&] { return program.form.Status->text() == done; }, 120000))
-                return state.SkipWithError("download did not end");
-            QTest::qWait(200);
-        } else {
-            QTest::qWait(3000);
-        }
-        reportStall(state, watch);
+        MeterLogParser parser;
+        for (qsizetype at = 0; at < reply.size(); at += Piece)
+            parser.feed(QByteArrayView(reply).sliced(at, std::min(Piece, reply.size() - at)));
+        parser.finish();
+        const LogStore log = parser.takeLog();
+        if (log.rowCount() != Million)
+            return state.SkipWithError("records lost");
+        state.counters["bytes_per_record"] = double(log.allocatedBytes()) / double(Million);
+    }
+    state.SetItemsProcessed(state.iterations() * Million);
+    state.SetBytesProcessed(state.iterations() * reply.size());
+    reportLoad(state);
+}
+
+// A million-record meter log of distinct values downloaded from the simulator over loopback TCP from
+// the File menu, the windows shown, until both windows have drawn it; before each download, the same
+// window connected and idle for three seconds.
+void BM_FilesDownloadFromMenu(benchmark::State &state)
+{
+    Simulator::Options options;
+    options.meter.latencyMs = 0;
+    options.meter.logCount = Million;
+    options.meter.logValues = MeterLogValues::NoisyRamp;
+    Simulator sim(options);
+    ShownProgram program;
+    if (!sim.start() || !program.show())
+        return state.SkipWithError("no simulator or windows");
+    if (!connectForm(program.form, Network, QString(), sim.tcpPort()))
+        return state.SkipWithError("not connected");
+    Replacement replacement(program);
+    for (auto _ : state) {
+        const double idleStall = idleStallMs(3000);
+        program.form.Logging.Log.LogSaved = true; // no question about the log it replaces
+        StallProbe probe;
+        probe.start();
+        const bool shown = replacement.run([&] { program.action("DownloadLogMenu")->trigger(); }, Million, 600000);
+        probe.stop();
+        if (!shown)
+            return state.SkipWithError("the download did not show");
+        state.SetIterationTime(replacement.seconds());
+        state.counters["first_paint_after_swap_ms"] = replacement.paintAfterReplaceMs();
+        reportStall(state, "idle_longest_stall_ms", idleStall);
+        reportStall(state, "download_longest_stall_ms", probe.longestMs());
     }
     program.form.Disconnect();
     if (!QTest::qWaitFor([&] { return !program.form.UpdaterThread; }, 10000))
@@ -262,6 +291,7 @@ void BM_FilesLoggingWithJournal(benchmark::State &state)
     if (logged != state.iterations())
         state.SkipWithError("a tick did not log");
     state.SetItemsProcessed(logged);
+    reportLoad(state);
     form.RunStopButtonClick();
     form.SetConnectionState(Disconnected);
 }
@@ -269,23 +299,14 @@ void BM_FilesLoggingWithJournal(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FilesExportAgainstPandas)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(threeRuns);
-BENCHMARK(BM_FilesImportAgainstPandas)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(threeRuns);
+BENCHMARK(BM_FilesImportFromMenuAgainstPandas)
+    ->Arg(Million)
+    ->Arg(TenMillion)
+    ->ArgName("rows")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(threeRuns);
 BENCHMARK(BM_FilesParseMeterLog)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
-// Pairs: the idle baseline, then the import or download.
-BENCHMARK(BM_FilesImportStall)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("importing")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(threeRuns);
-BENCHMARK(BM_FilesDownloadStall)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("downloading")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(threeRuns);
+BENCHMARK(BM_FilesDownloadFromMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 BENCHMARK(BM_FilesLoggingWithJournal)->Arg(0)->Arg(1)->ArgName("journal")->Unit(benchmark::kMicrosecond)->Apply(threeRuns);

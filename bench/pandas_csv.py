@@ -4,16 +4,22 @@
   pandas_csv.py read FILE         reads the file
   pandas_csv.py write FILE OUT    reads the file untimed, then writes the same table to OUT
 
-Prints the seconds of the timed step alone (Python's start and pandas' import are not counted).
+pandas is told everything a reader could know beforehand: the separator, the encoding, the column
+types and that "--" is no reading, its best case. Prints the seconds of the timed step alone
+(Python's start and pandas' import are not counted).
 """
 import sys
 import time
 
 import pandas
 
+COLUMNS = ["ID", "Time Stamp", "Main", "2nd"]
+TYPES = {"ID": "int64", "Time Stamp": "float64", "Main": "float64", "2nd": "float64"}
+
 
 def read(path):
-    return pandas.read_csv(path, sep=";", encoding="utf-16", engine="c")
+    return pandas.read_csv(path, sep=";", encoding="utf-16", engine="c", header=0, names=COLUMNS, dtype=TYPES,
+                           na_values=["--"])
 
 
 def main():
