@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -189,3 +191,70 @@ bool connectForm(TControlForm &form, int kind, const QString &ptyPath, quint16 t
     form.Connect();
     return QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 10000);
 }
+
+namespace Program {
+
+bool writeSettings(const QString &path, quint16 port, int logIntervalMs)
+{
+    const QString text = QStringLiteral("<?xml version='1.0' encoding='utf-16'?>\r\n<settings>\r\n  <interface>\r\n"
+                                        "    <Connection>2</Connection>\r\n    <strTCPHost>127.0.0.1</strTCPHost>\r\n"
+                                        "    <iTCPPort>%1</iTCPPort>\r\n  </interface>\r\n"
+                                        "  <logging>\r\n    <iLogInterval>%2</iLogInterval>\r\n  </logging>\r\n"
+                                        "  <ControlForm>\r\n    <Left>0</Left>\r\n    <Top>0</Top>\r\n  </ControlForm>\r\n"
+                                        "  <LoggerForm>\r\n    <Left>800</Left>\r\n    <Top>1</Top>\r\n    <Width>440</Width>\r\n"
+                                        "    <Height>400</Height>\r\n  </LoggerForm>\r\n"
+                                        "  <GraphForm>\r\n    <Left>1</Left>\r\n    <Top>440</Top>\r\n    <Width>1131</Width>\r\n"
+                                        "    <Height>340</Height>\r\n  </GraphForm>\r\n</settings>\r\n")
+                             .arg(port)
+                             .arg(logIntervalMs);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("\xff\xfe");
+    f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return true;
+}
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(p.readAllStandardOutput());
+}
+
+QString findWindow(qint64 pid, const QString &name, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), name})
+                                   .section(QLatin1Char('\n'), 0, 0)
+                                   .trimmed();
+        if (!window.isEmpty())
+            return window;
+        QThread::msleep(100);
+    } while (clock.elapsed() < timeoutMs);
+    return {};
+}
+
+void clickPanel(const QString &window, QPoint panelPoint)
+{
+    int height = 0;
+    for (const QString &line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("HEIGHT=")))
+            height = line.mid(7).toInt();
+    // The panel is 357 pixels high below the menu bar.
+    const int menuBar = height - 357;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(panelPoint.x()),
+             QString::number(panelPoint.y() + menuBar), QStringLiteral("click"), QStringLiteral("1")});
+    // The pointer leaves the window, so no hover hint changes the status line while measuring.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+}
+
+} // namespace Program

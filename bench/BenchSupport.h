@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QString>
@@ -72,6 +73,22 @@ double residentMb(qint64 pid);
 
 // Lines in a text file: a k472-sim trace holds one per command received.
 qint64 lineCount(const QString &path);
+
+// The real program (k472-link) as a user runs it, driven from outside through the X server.
+namespace Program {
+// A settings file that points the program at the simulator on port, with the logging interval and
+// the table and graph windows' places on a 1280 x 800 screen.
+bool writeSettings(const QString &path, quint16 port, int logIntervalMs = 1000);
+QString xdotool(const QStringList &arguments);
+// A shown window of process pid whose title contains name; "" when none appeared within timeoutMs.
+QString findWindow(qint64 pid, const QString &name, int timeoutMs = 10000);
+// A click at a point of the panel picture (below the menu bar) of the main window.
+void clickPanel(const QString &window, QPoint panelPoint);
+// Panel points of the keys a user clicks.
+inline constexpr QPoint PowerKey{58, 143};
+inline constexpr QPoint ShowGraphKey{669, 242};
+inline constexpr QPoint RunStopKey{669, 289};
+} // namespace Program
 
 // The main window with its own settings file in dir, shown and exposed; null if it did not show.
 std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir);

@@ -13,68 +13,6 @@ namespace {
 constexpr int WarmUpMs = 2000;
 constexpr int MeasureMs = 10000;
 
-QByteArray runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
-// A settings file that points the program at the simulator.
-bool writeSettings(const QString &path, quint16 port)
-{
-    const QString text = QStringLiteral("<?xml version='1.0' encoding='utf-16'?>\r\n<settings>\r\n  <interface>\r\n"
-                                        "    <Connection>2</Connection>\r\n    <strTCPHost>127.0.0.1</strTCPHost>\r\n"
-                                        "    <iTCPPort>%1</iTCPPort>\r\n  </interface>\r\n</settings>\r\n")
-                             .arg(port);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("\xff\xfe");
-    f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    return true;
-}
-
-QString xdotool(const QStringList &arguments)
-{
-    return QString::fromLatin1(runTool(QStringLiteral("xdotool"), arguments));
-}
-
-// The program's main window once it shows; "" when it did not appear.
-QString findWindow(qint64 pid)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                        QString::number(pid), QStringLiteral("--name"), QStringLiteral("K472-PC Link")})
-                                   .section(QLatin1Char('\n'), 0, 0)
-                                   .trimmed();
-        if (!window.isEmpty())
-            return window;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-void clickPowerKey(const QString &window)
-{
-    QThread::msleep(1000); // the window takes input once it has settled
-    int height = 0;
-    for (const QString &line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("HEIGHT=")))
-            height = line.mid(7).toInt();
-    // The panel is 357 pixels high below the menu bar; the power key's centre is at 58,143.
-    const int menuBar = height - 357;
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("58"), QString::number(143 + menuBar),
-             QStringLiteral("click"), QStringLiteral("1")});
-    // The pointer leaves the window, so no hover hint changes the status line while measuring.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-}
-
 // CPU of the whole program and of its UI (main) thread over MeasureMs, as % of one core.
 void measureProgram(benchmark::State &state, bool connect, int latencyMs)
 {
@@ -87,7 +25,7 @@ void measureProgram(benchmark::State &state, bool connect, int latencyMs)
         const QString tracePath = dir.filePath(QStringLiteral("trace.txt"));
         SimProcess sim({QStringLiteral("--latency"), QString::number(latencyMs), QStringLiteral("--trace"), tracePath});
         const QString settings = dir.filePath(QStringLiteral("settings.xml"));
-        if (!sim.running() || !writeSettings(settings, sim.port())) {
+        if (!sim.running() || !Program::writeSettings(settings, sim.port())) {
             state.SkipWithError("k472-sim did not start");
             return;
         }
@@ -96,13 +34,15 @@ void measureProgram(benchmark::State &state, bool connect, int latencyMs)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         program.setProcessEnvironment(env);
         program.start(builtProgram(QStringLiteral("k472-link")), {QStringLiteral("--settings"), settings});
-        const QString window = program.waitForStarted() ? findWindow(program.processId()) : QString();
+        const QString window = program.waitForStarted() ? Program::findWindow(program.processId(), QStringLiteral("K472-PC Link"))
+                                                        : QString();
         if (window.isEmpty()) {
             state.SkipWithError("the program's window did not appear");
             return;
         }
         if (connect) {
-            clickPowerKey(window);
+            QThread::msleep(1000); // the window takes input once it has settled
+            Program::clickPanel(window, Program::PowerKey);
             for (int i = 0; i < 100 && lineCount(tracePath) < 10; ++i)
                 QThread::msleep(100);
             if (lineCount(tracePath) < 10) {

@@ -1,184 +1,249 @@
-// The soak: the program logging at the simulator's fastest rate, for a long time, with both log
-// windows shown (run under Xvfb by scripts/bench). The real path: the main window connected over
-// loopback TCP to a k472-sim program that answers at once, the logging interval at its minimum (a
-// reading at every display tick that brings one), the table and graph windows shown.
+// The soak: the real program (k472-link) as a user runs it for thirty minutes (scripts/bench --quick:
+// two), against a k472-sim program that answers at once, logging at the fastest interval with the
+// table and graph windows shown, continuing a log of five million readings that it recovered from
+// its crash journal at start (written here as a crashed run would have left it).
 //
-// A display tick comes at most every 50 ms, so the program logs at most 20 readings a second and a
-// million readings take about 14 hours. A run therefore first fills the log with 1,000,000 readings
-// through the logger's own append (the step a display tick takes, as an earlier run), the windows
-// following in batches as they do live; then it connects and measures, one after the other:
-//   - idle: connected and polling, not logging (the baseline), BaselineMs;
-//   - logging: the run continuing that log live, LiveMs.
-// Figures: resident memory growth beside the log's own bytes (LogStore::allocatedBytes) and the
-// graph's copy of the points (16 bytes each), the longest stall of the UI thread (a 5 ms timer's
-// lateness) in each phase with the most processor time the UI thread itself used between two turns
-// of its loop (its own share of a stall on a busy machine), readings logged live, and the bytes
-// written to standard error.
-#include "gui/ControlForm.h"
+// Each minute: the window thread's CPU, the program's resident memory, and the readings logged
+// (from the journal's growth). The window's responsiveness is measured from outside: every 10 ms the
+// X server hands the window a _NET_WM_PING, which its event loop answers; the longest wait for an
+// answer is the longest stall, beside the same over a minute connected but not logging.
 #include "bench/BenchSupport.h"
-#include "common/ConnectionTypes.h"
-#include "gui/GraphForm.h"
-#include "gui/LogSeries.h"
-#include "logging/LogViewUpdater.h"
-#include "gui/LoggerForm.h"
-#include "tests/StallProbe.h"
+#include "logging/LogJournal.h"
+#include "logging/LogStore.h"
 
-#include <QApplication>
-#include <QTemporaryFile>
-#include <QTest>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <malloc.h>
-#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
-constexpr qsizetype Prefilled = 1'000'000;
-constexpr qsizetype PrefillBatch = 10'000;
-constexpr int BaselineMs = 30'000;
-constexpr int LiveMs = 60'000;
-constexpr double MB = 1024.0 * 1024.0;
+const qsizetype Prefilled = benchSize(5'000'000, 100'000);
+const int SoakMinutes = int(benchSize(30, 2));
+const int BaselineMs = int(benchSize(60'000, 10'000));
+const QString Idn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
 
-double residentBytes()
-{
-    return residentMb(QCoreApplication::applicationPid()) * MB;
-}
-
-// Standard error of this process goes to a file while this object lives.
-class StderrCapture {
+// Round trips of _NET_WM_PING to one window: its event loop answers each, so the wait is how long
+// the loop took to come round.
+class WindowPing {
 public:
-    StderrCapture()
+    explicit WindowPing(xcb_window_t window) : connection_(xcb_connect(nullptr, nullptr)), window_(window)
     {
-        if (!file_.open())
+        if (xcb_connection_has_error(connection_))
             return;
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        ::dup2(file_.handle(), STDERR_FILENO);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        protocols_ = atom("WM_PROTOCOLS");
+        ping_ = atom("_NET_WM_PING");
+        // The answers go to the root window, to those who watch its structure.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
     }
-    ~StderrCapture() { restore(); }
+    ~WindowPing() { xcb_disconnect(connection_); }
+    WindowPing(const WindowPing &) = delete;
+    WindowPing &operator=(const WindowPing &) = delete;
 
-    // What was written so far; standard error goes back to where it went.
-    QByteArray take()
+    bool usable() const { return !xcb_connection_has_error(connection_) && ping_ != XCB_ATOM_NONE; }
+
+    // Pings every periodMs for ms; the longest wait for an answer, milliseconds (ms itself when an
+    // answer never came).
+    double longestWaitMs(int ms, int periodMs = 10)
     {
-        restore();
-        file_.seek(0);
-        return file_.readAll();
+        QElapsedTimer clock;
+        clock.start();
+        double longest = 0;
+        while (clock.elapsed() < ms) {
+            const qint64 sent = clock.nsecsElapsed();
+            send(++serial_);
+            if (!awaitAnswer(serial_, clock, ms))
+                return double(ms);
+            longest = std::max(longest, double(clock.nsecsElapsed() - sent) / 1e6);
+            const qint64 next = sent + qint64(periodMs) * 1'000'000;
+            if (clock.nsecsElapsed() < next)
+                QThread::usleep(quint64(next - clock.nsecsElapsed()) / 1000);
+        }
+        return longest;
     }
 
 private:
-    void restore()
+    xcb_atom_t atom(const char *name)
     {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name),
+                                                               nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
     }
 
-    QTemporaryFile file_;
-    int saved_ = -1;
+    void send(uint32_t serial)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window_;
+        event.type = protocols_;
+        event.data.data32[0] = ping_;
+        event.data.data32[1] = serial; // the time stamp field, echoed back
+        event.data.data32[2] = window_;
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_flush(connection_);
+    }
+
+    bool awaitAnswer(uint32_t serial, const QElapsedTimer &clock, int ms)
+    {
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        while (clock.elapsed() < ms) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
+                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                const bool answer = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->data.data32[0] == ping_
+                    && message->data.data32[1] == serial;
+                free(event);
+                if (answer)
+                    return true;
+            }
+            ::poll(&fd, 1, 50);
+        }
+        return false;
+    }
+
+    xcb_connection_t *connection_;
+    xcb_window_t window_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t ping_ = XCB_ATOM_NONE;
+    uint32_t serial_ = 0;
 };
 
-double graphPointBytes(const TGraphForm &graph)
+// A crashed run's journal in folder: `rows` readings 50 ms apart (the fastest interval), the main
+// reading in Vdc, the second display off. Its size in bytes.
+qint64 leaveJournal(const QString &folder, qsizetype rows)
 {
-    return 16.0 * double(graph.Series1->pointCount() + graph.Series2->pointCount());
+    LogStore log;
+    log.setUnitHeaders(QStringLiteral("Vdc"), QString());
+    for (qsizetype i = 0; i < rows; ++i) {
+        const double noise = double((i * 7919) % 1000) / 1e6;
+        log.appendRow(
+            {LogCell::number(double(i + 1)), LogCell::number(double(i) * 0.05), LogCell::number(1.234 + noise), LogCell::dashes()});
+    }
+    LogJournal journal(folder);
+    if (!journal.claimed() || journal.append(log, 0, Idn))
+        return -1;
+    journal.waitForSync();
+    return QFileInfo(journal.path()).size();
 }
 
-void BM_SoakLogging(benchmark::State &state)
+double journalBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.csv")}, QDir::Files))
+        bytes += file.size();
+    return double(bytes);
+}
+
+void BM_SoakRealProgram(benchmark::State &state)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return state.SkipWithError("needs an X display: scripts/bench runs one under Xvfb");
-    // Big blocks come straight from the system, so resident memory shows what is in use.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (auto _ : state) {
-        StderrCapture stderrCapture;
         QTemporaryDir dir;
-        SimProcess sim({QStringLiteral("--latency"), QStringLiteral("0")});
-        if (!sim.running())
+        const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+        SimProcess sim({QStringLiteral("--latency"), QStringLiteral("0"), QStringLiteral("--trace"), trace});
+        const QString settings = dir.filePath(QStringLiteral("settings.xml"));
+        if (!sim.running() || !Program::writeSettings(settings, sim.port(), 0))
             return state.SkipWithError("k472-sim did not start");
-        std::unique_ptr<TControlForm> form = shownForm(dir);
-        if (!form)
-            return state.SkipWithError("window not shown");
-        TLoggerForm table(form->loggerPlace());
-        TGraphForm graph(form->graphPlace());
-        form->attachWindows(nullptr, &table, &graph, nullptr);
-        form->iLogInterval = 0;
-        form->ShowLogTable();
-        form->ShowGraphButtonDblClick();
-        if (!QTest::qWaitForWindowExposed(&table) || !QTest::qWaitForWindowExposed(&graph))
-            return state.SkipWithError("log windows not shown");
-        QTest::qWait(500);
-        malloc_trim(0);
-        const double rssStart = residentBytes();
-        const double logStart = double(form->Logging.Log.allocatedBytes());
+        const QString data = dir.filePath(QStringLiteral("data"));
+        const QString journals = data + QStringLiteral("/k472-link");
+        const qint64 prefilledBytes = leaveJournal(journals, Prefilled);
+        if (prefilledBytes <= 0)
+            return state.SkipWithError("no journal to recover");
+        const double bytesPerLine = double(prefilledBytes) / double(Prefilled);
 
-        // An earlier run in the meter's units (main Vdc, the second display off).
-        form->Logging.SetLogging(true, QStringLiteral("Vdc"), QString());
-        for (qsizetype i = 0; i < Prefilled; ++i) {
-            const double noise = double((i * 7919) % 1000) / 1e6;
-            form->Logging.AppendReading(true, 1.234 + noise, false, 0);
-            if ((i + 1) % PrefillBatch == 0) {
-                form->LogUpdater->rowsAppended();
-                QApplication::processEvents();
-            }
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        program.setProcessEnvironment(env);
+        program.start(builtProgram(QStringLiteral("k472-link")), {QStringLiteral("--settings"), settings});
+        const qint64 pid = program.waitForStarted() ? program.processId() : 0;
+        const QString window = pid ? Program::findWindow(pid, QStringLiteral("K472-PC Link")) : QString();
+        if (window.isEmpty())
+            return state.SkipWithError("the program's window did not appear");
+        // The question whether to recover the journal: its default answer loads it.
+        const QString question = Program::findWindow(pid, QStringLiteral("Confirm"), 120000);
+        if (question.isEmpty())
+            return state.SkipWithError("the program did not offer its journal");
+        for (int attempt = 0; attempt < 10 && !Program::findWindow(pid, QStringLiteral("Confirm"), 0).isEmpty(); ++attempt) {
+            QThread::msleep(1000); // the box takes keys once it has settled
+            Program::xdotool({QStringLiteral("key"), QStringLiteral("--window"), question, QStringLiteral("Return")});
         }
-        form->Logging.SetLogging(false, {}, {});
-        form->LogUpdater->updateNow();
-        QTest::qWait(500);
+        // The recovered log shows in the table; the graph window is shown by its key.
+        if (Program::findWindow(pid, QStringLiteral("Logger"), 60000).isEmpty())
+            return state.SkipWithError("the journal was not recovered");
+        if (Program::findWindow(pid, QStringLiteral("Log Graph"), 500).isEmpty())
+            Program::clickPanel(window, Program::ShowGraphKey);
+        if (Program::findWindow(pid, QStringLiteral("Log Graph")).isEmpty())
+            return state.SkipWithError("the graph window did not show");
+        Program::clickPanel(window, Program::PowerKey);
+        for (int i = 0; i < 100 && lineCount(trace) < 10; ++i)
+            QThread::msleep(100);
+        if (lineCount(trace) < 10)
+            return state.SkipWithError("the program did not connect");
 
-        if (!connectForm(*form, Network, {}, sim.port())
-            || !QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == QLatin1String("Vdc"); }, 5000))
-            return state.SkipWithError("no readings from the simulator");
-        StallProbe probe;
-        probe.start();
-        QTest::qWait(BaselineMs);
-        probe.stop();
-        const double idleStall = probe.longestMs();
-        const double idleBusy = probe.longestBusyMs();
+        WindowPing ping(xcb_window_t(window.toULong()));
+        if (!ping.usable())
+            return state.SkipWithError("no X connection for the pings");
+        const double idleStall = ping.longestWaitMs(BaselineMs);
 
-        malloc_trim(0);
-        const double rssBeforeLive = residentBytes();
-        const double logBeforeLive = double(form->Logging.Log.allocatedBytes());
-        const double graphBeforeLive = graphPointBytes(graph);
-        const qsizetype rowsBeforeLive = form->Logging.Log.LogCount();
-        form->RunStopButtonClick();
-        if (!form->LoggingRunning)
-            return state.SkipWithError("the run did not start");
-        probe.start();
-        QTest::qWait(LiveMs);
-        probe.stop();
-        const qsizetype liveReadings = form->Logging.Log.LogCount() - rowsBeforeLive;
-        QTest::qWait(2 * LogViewUpdater::IntervalMs); // the windows take the last batch
-        malloc_trim(0);
-        const double rssEnd = residentBytes();
-        const double logEnd = double(form->Logging.Log.allocatedBytes());
-        const double graphEnd = graphPointBytes(graph);
+        Program::clickPanel(window, Program::RunStopKey);
+        const double journalAtStart = journalBytes(journals);
+        QThread::msleep(3000);
+        if (journalBytes(journals) <= journalAtStart)
+            return state.SkipWithError("the run did not start (a question open?)");
 
-        form->RunStopButtonClick();
-        form->Disconnect();
-        const bool closed = QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, 5000);
-        const QByteArray errors = stderrCapture.take();
-        if (!closed)
-            return state.SkipWithError("did not disconnect");
+        double longestStall = 0;
+        std::vector<double> uiCpuPercent, rssMb, readings;
+        double ui = threadCpuSeconds(pid, pid);
+        double journal = journalBytes(journals);
+        const double rssAtStart = residentMb(pid);
+        for (int minute = 1; minute <= SoakMinutes; ++minute) {
+            longestStall = std::max(longestStall, ping.longestWaitMs(60'000));
+            const double uiNow = threadCpuSeconds(pid, pid);
+            const double journalNow = journalBytes(journals);
+            uiCpuPercent.push_back(100 * (uiNow - ui) / 60);
+            rssMb.push_back(residentMb(pid));
+            readings.push_back((journalNow - journal) / bytesPerLine);
+            std::fprintf(stderr, "soak minute %d: window thread %.2f %% of a core, resident %.1f MB, %.0f readings logged\n", minute,
+                         uiCpuPercent.back(), rssMb.back(), readings.back());
+            ui = uiNow;
+            journal = journalNow;
+        }
+        program.kill();
+        program.waitForFinished();
 
-        state.counters["log_readings"] = double(form->Logging.Log.LogCount());
-        state.counters["live_readings_per_s"] = double(liveReadings) * 1000 / LiveMs;
-        state.counters["rss_growth_mb"] = (rssEnd - rssStart) / MB;
-        state.counters["log_mb"] = (logEnd - logStart) / MB;
-        state.counters["graph_points_mb"] = graphEnd / MB;
-        state.counters["rss_beyond_log_and_points_mb"] = (rssEnd - rssStart - (logEnd - logStart) - graphEnd) / MB;
-        state.counters["live_rss_growth_kb"] = (rssEnd - rssBeforeLive) / 1024;
-        state.counters["live_log_and_points_kb"] = (logEnd - logBeforeLive + graphEnd - graphBeforeLive) / 1024;
-        state.counters["idle_longest_stall_ms"] = idleStall;
-        state.counters["logging_longest_stall_ms"] = probe.longestMs();
-        state.counters["idle_longest_busy_ms"] = idleBusy;
-        state.counters["logging_longest_busy_ms"] = probe.longestBusyMs();
-        state.counters["stderr_bytes"] = double(errors.size());
-        if (!errors.isEmpty())
-            state.SetLabel(QString::fromLocal8Bit(errors).section(QLatin1Char('\n'), 0, 0).toStdString());
+        double logged = 0;
+        for (double r : readings)
+            logged += r;
+        state.counters["prefilled_readings"] = double(Prefilled);
+        state.counters["readings_per_min"] = logged / SoakMinutes;
+        state.counters["ui_cpu_percent_first_min"] = uiCpuPercent.front();
+        state.counters["ui_cpu_percent_last_min"] = uiCpuPercent.back();
+        state.counters["rss_mb_at_start"] = rssAtStart;
+        state.counters["rss_mb_at_end"] = rssMb.back();
+        state.counters["rss_growth_bytes_per_reading"] = (rssMb.back() - rssAtStart) * 1024 * 1024 / std::max(1.0, logged);
+        reportStall(state, "idle_longest_stall_ms", idleStall);
+        reportStall(state, "logging_longest_stall_ms", longestStall);
     }
 }
-BENCHMARK(BM_SoakLogging)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SoakRealProgram)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
