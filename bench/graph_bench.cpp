@@ -3,6 +3,7 @@
 // on the same points and an empty graph as the baseline; and one batch of a running log
 // (25 rows: a second at 25 readings a second) taken from the log store and drawn.
 // Run it on a real (virtual) screen: xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb k472_graph_bench
+#include "bench/BenchSupport.h"
 #include "gui/GraphForm.h"
 #include "gui/GraphPlot.h"
 #include "gui/LogSeries.h"
@@ -67,6 +68,7 @@ void replotLoop(benchmark::State &state, TGraphForm &form)
     for (auto _ : state)
         form.Graph->replot(QCustomPlot::rpImmediateRefresh);
     state.counters["points_per_series"] = double(state.range(0));
+    reportLoad(state);
 }
 
 void BM_GraphReplotWholeLog(benchmark::State &state)
@@ -135,20 +137,19 @@ void BM_GraphAppendBatchWhileFollowing(benchmark::State &state)
     }
     state.counters["points_per_series"] = double(state.range(0));
     state.counters["replots_per_batch"] = double(replots) / double(state.iterations());
+    reportLoad(state);
 }
 
-// Three runs each, reported as min, median and max.
-void threeRuns(benchmark::internal::Benchmark *b)
+// Three runs each, in milliseconds.
+void threeRunsInMs(benchmark::internal::Benchmark *b)
 {
-    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-    b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
-    b->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+    threeRuns(b->Unit(benchmark::kMillisecond));
 }
 
 } // namespace
 
-BENCHMARK(BM_GraphReplotEmpty)->Arg(0)->Apply(threeRuns);
-BENCHMARK(BM_GraphReplotWholeLog)->Arg(1'000'000)->Arg(10'000'000)->Apply(threeRuns);
-BENCHMARK(BM_QCustomPlotGraphReplotWholeLog)->Arg(1'000'000)->Arg(10'000'000)->Apply(threeRuns);
-BENCHMARK(BM_GraphReplotTenthOfLog)->Arg(10'000'000)->Apply(threeRuns);
-BENCHMARK(BM_GraphAppendBatchWhileFollowing)->Arg(10'000'000)->Apply(threeRuns);
+BENCHMARK(BM_GraphReplotEmpty)->Arg(0)->Apply(threeRunsInMs);
+BENCHMARK(BM_GraphReplotWholeLog)->Arg(benchSize(1'000'000, 10'000))->Arg(benchSize(10'000'000, 100'000))->Apply(threeRunsInMs);
+BENCHMARK(BM_QCustomPlotGraphReplotWholeLog)->Arg(benchSize(1'000'000, 10'000))->Arg(benchSize(10'000'000, 100'000))->Apply(threeRunsInMs);
+BENCHMARK(BM_GraphReplotTenthOfLog)->Arg(benchSize(10'000'000, 100'000))->Apply(threeRunsInMs);
+BENCHMARK(BM_GraphAppendBatchWhileFollowing)->Arg(benchSize(10'000'000, 100'000))->Apply(threeRunsInMs);

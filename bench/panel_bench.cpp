@@ -51,6 +51,7 @@ void BM_DisplayTick(benchmark::State &state)
     if (unpainted)
         state.SkipWithError("a tick was not painted");
     state.counters["reading_paints_per_tick"] = double(readingPaints[form->CurrentReading]) / double(state.iterations());
+    reportLoad(state);
     form->SetConnectionState(Disconnected);
 }
 BENCHMARK(BM_DisplayTick)->ArgName("shown")->Arg(0)->Arg(1)->Apply(threeRuns)->Unit(benchmark::kMicrosecond);
@@ -86,6 +87,7 @@ void BM_PollCyclesPacedSerial(benchmark::State &state)
         state.counters["cycles_per_s"] = 60 / seconds;
         state.counters["wire_limit_per_s"] = 960.0 / cycleBytes;
         state.counters["ratio"] = (60 / seconds) / (960.0 / cycleBytes);
+        reportLoad(state);
     }
 }
 BENCHMARK(BM_PollCyclesPacedSerial)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);

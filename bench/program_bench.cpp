@@ -70,6 +70,7 @@ void measureProgram(benchmark::State &state, bool connect, int latencyMs)
         state.counters["exchanges_per_s"] = (lines1 - lines0) / seconds;
         state.counters["sim_rss_mb"] = rss1;
         state.counters["sim_rss_growth_mb_per_min"] = (rss1 - rss0) * 60 / seconds;
+        reportLoad(state);
     }
 }
 
