@@ -6,8 +6,15 @@ BackgroundTask::BackgroundTask(QObject *parent) : QObject(parent), progress_(std
 
 BackgroundTask::~BackgroundTask()
 {
-    if (thread_)
-        thread_->wait();
+    if (!thread_)
+        return;
+    cancel();
+    thread_->wait();
+}
+
+void BackgroundTask::cancel()
+{
+    progress_->cancelled = true;
 }
 
 bool BackgroundTask::start(Work work)
