@@ -114,18 +114,33 @@ void LogBook::clearLog()
 
 LoggingTickResult LogBook::loggingTick(const LoggingTickInput &input)
 {
+    if (busy())
+        return {};
     const LoggingTickResult result = ::loggingTick(run_, input);
-    if (!result.appended)
-        return result;
-    const qsizetype row = count() - 1;
-    points_.addRows(run_.Log, row, row + 1);
     // The progress text first: a journal failure reported after it stays on the status line.
     if (result.statusText)
         emit status(*result.statusText);
+    if (result.appended)
+        appended();
+    return result;
+}
+
+void LogBook::append(const std::array<LogCell, LogStore::ColumnCount> &row)
+{
+    if (busy())
+        return;
+    run_.Log.appendRow(row);
+    run_.Log.LogSaved = false;
+    appended();
+}
+
+void LogBook::appended()
+{
+    const qsizetype row = count() - 1;
+    points_.addRows(run_.Log, row, row + 1);
     if (journal_)
         reportJournal(journal_->append(run_.Log, row, identification_));
     emit rowsAppended();
-    return result;
 }
 
 void LogBook::replace(LogStore &&store, LogPoints &&points, const GraphTitles &titles)

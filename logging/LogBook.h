@@ -62,8 +62,11 @@ public:
     void endRun();
     // Empties the log (LogSaved stays); its journal goes.
     void clear();
-    // The logging step of one display tick: at most one reading, kept in the journal.
+    // The logging step of one display tick: at most one reading, appended as append() does.
     LoggingTickResult loggingTick(const LoggingTickInput &input);
+    // Appends a row as it is: its points, its line in the journal, the announcement. Nothing while
+    // file work uses the log.
+    void append(const std::array<LogCell, LogStore::ColumnCount> &row);
 
     // Takes a prepared log in place of the log: store and points are moved in, nothing is copied.
     void replace(LogStore &&store, LogPoints &&points, const GraphTitles &titles);
@@ -124,6 +127,7 @@ signals:
     void recoveryOffered(qsizetype readings, const QDateTime &lastReading);
 
 private:
+    void appended();
     void beginWork(Work work);
     void endWork();
     void startFileWork(Work work, BackgroundTask::Work job);
