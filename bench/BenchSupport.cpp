@@ -134,10 +134,12 @@ std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir)
 
 bool connectForm(TControlForm &form, int kind, const QString &ptyPath, quint16 tcpPort)
 {
-    form.Connection.ConnectionKind = kind;
-    form.Connection.strCOMPort = ptyPath;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = tcpPort;
+    changeLink(form, [&](ConnectionSettings &c) {
+        c.ConnectionKind = kind;
+        c.strCOMPort = ptyPath;
+        c.strTCPHost = QStringLiteral("127.0.0.1");
+        c.iTCPPort = tcpPort;
+    });
     form.Connect();
     return QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 10000);
 }

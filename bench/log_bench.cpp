@@ -187,9 +187,11 @@ void BM_LoggingStall(benchmark::State &state)
     form.ShowLogTable();
     if (!QTest::qWaitForWindowExposed(&table))
         return state.SkipWithError("table not shown");
-    form.Connection.ConnectionKind = Network;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = sim.tcpPort();
+    changeLink(form, [&](ConnectionSettings &c) {
+        c.ConnectionKind = Network;
+        c.strTCPHost = QStringLiteral("127.0.0.1");
+        c.iTCPPort = sim.tcpPort();
+    });
     form.iLogInterval = 0;
     form.Connect();
     if (!QTest::qWaitFor([&] { return form.Display.table.lockedUnits[SlotMain] == QLatin1String("Vdc"); }, 5000))

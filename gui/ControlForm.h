@@ -46,10 +46,10 @@ struct ControlFormOptions {
     bool trace = false;   // show the debug trace
     QSize screenSize;     // the screen restored windows are kept on
     // What passes to and from the link thread, and the log; the window makes its own when not given.
-    std::shared_ptr<HandOver> handOver;
+    std::shared_ptr<HandOver> handOver{};
     LogBook *logBook = nullptr; // outlives the window
     // The display cycle's clock (milliseconds); the system's monotonic clock when empty.
-    DisplayCycle::Clock cycleClock;
+    DisplayCycle::Clock cycleClock{};
 };
 
 // The main window: the meter's front panel, its menus and status line. It routes: the link thread
@@ -80,6 +80,8 @@ public:
     const ConnectionSettings &connectionSettings() const { return Connection; }
     void applyConnectionSettings(const ConnectionSettings &settings);
     int logInterval() const { return iLogInterval; }
+    // The identification reply of the last connection attempt.
+    const QString &identification() const { return strIDN; }
 
     // The display cycle and the command queue.
     void UpdateTimerTimer();

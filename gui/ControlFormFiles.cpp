@@ -35,6 +35,7 @@ void TControlForm::followLogBook()
     connect(&book_, &LogBook::trace, this, &TControlForm::WriteTrace);
     connect(&book_, &LogBook::workStarted, this, [this] {
         logWorkProgress_->start();
+        showLogWorkProgress();
         refreshPanel();
     });
     connect(&book_, &LogBook::workEnded, this, &TControlForm::logWorkEnded);

@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "gui/ControlForm.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
@@ -41,14 +42,14 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(form.Graph, &QCustomPlot::afterReplot, [this] { ++replots; });
+        QObject::connect(part<GraphPlot>(form, "Graph"), &QCustomPlot::afterReplot, [this] { ++replots; });
     }
 
     void showForm()
     {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.Graph->replot();
+        part<GraphPlot>(form, "Graph")->replot();
     }
 
     // Delivers what is queued (the chart's queued redraws among it).
@@ -60,13 +61,13 @@ protected:
 
     QPoint at(double time, double value) const
     {
-        return {int(form.Graph->xAxis->coordToPixel(time)), int(form.Graph->yAxis->coordToPixel(value))};
+        return {int(part<GraphPlot>(form, "Graph")->xAxis->coordToPixel(time)), int(part<GraphPlot>(form, "Graph")->yAxis->coordToPixel(value))};
     }
 
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
     {
-        QMouseEvent event(type, pos, form.Graph->mapToGlobal(pos), button, held, modifiers);
-        QCoreApplication::sendEvent(form.Graph, &event);
+        QMouseEvent event(type, pos, part<GraphPlot>(form, "Graph")->mapToGlobal(pos), button, held, modifiers);
+        QCoreApplication::sendEvent(part<GraphPlot>(form, "Graph"), &event);
     }
 
     void drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
@@ -95,18 +96,18 @@ protected:
 
     void wheel(QPoint pos, int notches, Qt::KeyboardModifiers modifiers = {})
     {
-        QWheelEvent event(pos, form.Graph->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+        QWheelEvent event(pos, part<GraphPlot>(form, "Graph")->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
                           false);
-        QCoreApplication::sendEvent(form.Graph, &event);
+        QCoreApplication::sendEvent(part<GraphPlot>(form, "Graph"), &event);
         settle();
     }
 
     // Zooms the time axis to lower .. upper with a right-button drag.
     void zoomTimeTo(double lower, double upper) { drag(Qt::RightButton, at(lower, 0.5), at(upper, -0.5)); }
 
-    QPoint legendEntry(int index) const { return form.Graph->legend->item(index)->outerRect().center(); }
+    QPoint legendEntry(int index) const { return part<GraphPlot>(form, "Graph")->legend->item(index)->outerRect().center(); }
 
-    QCPRange timeRange() const { return form.Graph->xAxis->range(); }
+    QCPRange timeRange() const { return part<GraphPlot>(form, "Graph")->xAxis->range(); }
 };
 
 } // namespace
@@ -116,23 +117,23 @@ TEST_F(GraphFormTest, WindowAndChartSettings)
     EXPECT_EQ(form.windowTitle(), "K472 Log Graph");
     EXPECT_EQ(form.size(), QSize(1131, 451));
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
-    EXPECT_EQ(form.Graph->xAxis->label(), "Elapsed time /s");
-    EXPECT_TRUE(form.Graph->xAxis->grid()->subGridVisible());
-    EXPECT_EQ(form.Graph->xAxis->grid()->subGridPen().style(), Qt::DotLine);
-    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading");
-    EXPECT_EQ(form.Graph->yAxis2->label(), "2nd Reading");
-    EXPECT_TRUE(form.Graph->yAxis2->visible());
-    EXPECT_EQ(form.Series1->name(), "Main");
-    EXPECT_EQ(form.Series1->pen().color().rgba(), 0xFF314E9Du);
-    EXPECT_EQ(form.Series1->valueAxis(), form.Graph->yAxis);
-    EXPECT_EQ(form.Series2->name(), "2nd");
-    EXPECT_EQ(form.Series2->pen().color().rgba(), 0xFFED192Du);
-    EXPECT_EQ(form.Series2->valueAxis(), form.Graph->yAxis2);
-    EXPECT_TRUE(form.Series1->adaptiveSampling());
-    ASSERT_EQ(form.Graph->legend->itemCount(), 2);
-    EXPECT_EQ(form.Graph->legend->item(1)->textColor().rgba(), 0xFFED192Du);
-    EXPECT_EQ(form.Graph->selectionRect()->pen().color(), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(form.Graph->selectionRect()->brush().style(), Qt::NoBrush);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->xAxis->label(), "Elapsed time /s");
+    EXPECT_TRUE(part<GraphPlot>(form, "Graph")->xAxis->grid()->subGridVisible());
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->xAxis->grid()->subGridPen().style(), Qt::DotLine);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis->label(), "Main Reading");
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis2->label(), "2nd Reading");
+    EXPECT_TRUE(part<GraphPlot>(form, "Graph")->yAxis2->visible());
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->name(), "Main");
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->pen().color().rgba(), 0xFF314E9Du);
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->valueAxis(), part<GraphPlot>(form, "Graph")->yAxis);
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->name(), "2nd");
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->pen().color().rgba(), 0xFFED192Du);
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->valueAxis(), part<GraphPlot>(form, "Graph")->yAxis2);
+    EXPECT_TRUE(part<LogSeries>(form, "Series1")->adaptiveSampling());
+    ASSERT_EQ(part<GraphPlot>(form, "Graph")->legend->itemCount(), 2);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->legend->item(1)->textColor().rgba(), 0xFFED192Du);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->selectionRect()->pen().color(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->selectionRect()->brush().style(), Qt::NoBrush);
 }
 
 TEST_F(GraphFormTest, AppendAddsOnlyNewRowsAndSkipsCellsThatAreNoNumber)
@@ -141,18 +142,18 @@ TEST_F(GraphFormTest, AppendAddsOnlyNewRowsAndSkipsCellsThatAreNoNumber)
     addRow(store, "0.5", "--", "2.5");
     addRow(store, "1", "1.75", "2.75");
     form.appendFromStore(store);
-    EXPECT_EQ(form.Series1->pointCount(), 2);
-    EXPECT_EQ(form.Series2->pointCount(), 2);
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->pointCount(), 2);
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->pointCount(), 2);
     addRow(store, "--", "3", "3");
     addRow(store, "2", "4", "5");
     form.appendFromStore(store);
     form.appendFromStore(store);
-    ASSERT_EQ(form.Series1->pointCount(), 3);
-    ASSERT_EQ(form.Series2->pointCount(), 3);
-    EXPECT_EQ(form.Series1->keyAt(1), 1);
-    EXPECT_EQ(form.Series1->data()->at(2)->value, 4);
-    EXPECT_EQ(form.Series2->keyAt(0), 0.5);
-    EXPECT_EQ(form.Series2->data()->at(2)->value, 5);
+    ASSERT_EQ(part<LogSeries>(form, "Series1")->pointCount(), 3);
+    ASSERT_EQ(part<LogSeries>(form, "Series2")->pointCount(), 3);
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->keyAt(1), 1);
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->data()->at(2)->value, 4);
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->keyAt(0), 0.5);
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->data()->at(2)->value, 5);
 }
 
 TEST_F(GraphFormTest, RebuildAndAppendAfterAClearStartOverFromTheStore)
@@ -164,8 +165,8 @@ TEST_F(GraphFormTest, RebuildAndAppendAfterAClearStartOverFromTheStore)
         store.clear();
         addSeconds(store, 100, 4);
         refill();
-        EXPECT_EQ(form.Series1->pointCount(), 4);
-        EXPECT_EQ(form.Series1->keyAt(0), 100);
+        EXPECT_EQ(part<LogSeries>(form, "Series1")->pointCount(), 4);
+        EXPECT_EQ(part<LogSeries>(form, "Series1")->keyAt(0), 100);
         EXPECT_EQ(timeRange(), QCPRange(100, 103));
         store.clear();
     }
@@ -177,17 +178,17 @@ TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitlesAndRanges)
     addSeconds(store, 0, 50);
     form.appendFromStore(store);
     form.setAxisTitles("Main Reading VDC", "2nd Reading Hz");
-    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading VDC");
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis->label(), "Main Reading VDC");
     zoomTimeTo(10, 20);
-    ASSERT_FALSE(form.isAutomatic(form.Graph->xAxis));
+    ASSERT_FALSE(form.isAutomatic(part<GraphPlot>(form, "Graph")->xAxis));
     form.ResetGraph();
-    EXPECT_EQ(form.Series1->pointCount(), 0);
-    EXPECT_EQ(form.Series2->pointCount(), 0);
-    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading");
-    EXPECT_EQ(form.Graph->yAxis2->label(), "2nd Reading");
-    EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
-    EXPECT_FALSE(form.Series1->pointMarksShown());
-    for (QCPAxis *axis : {form.Graph->xAxis, form.Graph->yAxis, form.Graph->yAxis2})
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->pointCount(), 0);
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->pointCount(), 0);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis->label(), "Main Reading");
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis2->label(), "2nd Reading");
+    EXPECT_TRUE(form.isAutomatic(part<GraphPlot>(form, "Graph")->xAxis));
+    EXPECT_FALSE(part<LogSeries>(form, "Series1")->pointMarksShown());
+    for (QCPAxis *axis : {part<GraphPlot>(form, "Graph")->xAxis, part<GraphPlot>(form, "Graph")->yAxis, part<GraphPlot>(form, "Graph")->yAxis2})
         EXPECT_EQ(axis->range(), QCPRange(0, 5)) << axis->label().toStdString();
 }
 
@@ -215,10 +216,10 @@ TEST_F(GraphFormTest, ZoomingIntoAShortStretchLabelsItsPoints)
     addSeconds(store, 0, 50);
     form.appendFromStore(store);
     zoomTimeTo(9.6, 20.4);
-    ASSERT_TRUE(form.Series1->pointMarksShown());
-    EXPECT_EQ(form.Series1->pointMarksFirst(), 10);
-    EXPECT_EQ(form.Series1->pointMarksEnd(), 21);
-    EXPECT_TRUE(form.Series2->pointMarksShown());
+    ASSERT_TRUE(part<LogSeries>(form, "Series1")->pointMarksShown());
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->pointMarksFirst(), 10);
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->pointMarksEnd(), 21);
+    EXPECT_TRUE(part<LogSeries>(form, "Series2")->pointMarksShown());
 }
 
 TEST_F(GraphFormTest, ZoomDirectionFollowsShiftAndCtrlAtThePress)
@@ -227,27 +228,27 @@ TEST_F(GraphFormTest, ZoomDirectionFollowsShiftAndCtrlAtThePress)
     addSeconds(store, 0, 50);
     form.appendFromStore(store);
     const QCPRange time = timeRange();
-    const QCPRange value = form.Graph->yAxis->range();
+    const QCPRange value = part<GraphPlot>(form, "Graph")->yAxis->range();
 
     drag(Qt::RightButton, at(10, 0.5), at(20, -0.5), Qt::ShiftModifier);
     EXPECT_TRUE(form.ShiftDown);
     EXPECT_EQ(timeRange(), time);
-    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
-    EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
-    EXPECT_FALSE(form.isAutomatic(form.Graph->yAxis));
-    EXPECT_FALSE(form.isAutomatic(form.Graph->yAxis2));
+    EXPECT_LT(part<GraphPlot>(form, "Graph")->yAxis->range().size(), value.size());
+    EXPECT_TRUE(form.isAutomatic(part<GraphPlot>(form, "Graph")->xAxis));
+    EXPECT_FALSE(form.isAutomatic(part<GraphPlot>(form, "Graph")->yAxis));
+    EXPECT_FALSE(form.isAutomatic(part<GraphPlot>(form, "Graph")->yAxis2));
 
     doubleClick(at(25, 0));
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis->range(), value);
     drag(Qt::RightButton, at(10, 0.5), at(20, -0.5), Qt::ControlModifier);
     EXPECT_TRUE(form.CtrlDown);
     EXPECT_LT(timeRange().size(), time.size());
-    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
+    EXPECT_LT(part<GraphPlot>(form, "Graph")->yAxis->range().size(), value.size());
 
     doubleClick(at(25, 0));
     drag(Qt::RightButton, at(10, 0.5), at(20, -0.5));
     EXPECT_LT(timeRange().size(), time.size());
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis->range(), value);
 }
 
 TEST_F(GraphFormTest, WheelZoomsInItsDirection)
@@ -256,14 +257,14 @@ TEST_F(GraphFormTest, WheelZoomsInItsDirection)
     addSeconds(store, 0, 50);
     form.appendFromStore(store);
     const QCPRange time = timeRange();
-    const QCPRange value = form.Graph->yAxis->range();
+    const QCPRange value = part<GraphPlot>(form, "Graph")->yAxis->range();
     wheel(at(25, 0), 1);
     EXPECT_LT(timeRange().size(), time.size());
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis->range(), value);
     wheel(at(25, 0), -2);
     EXPECT_GT(timeRange().size(), time.size());
     wheel(at(25, 0), 1, Qt::ShiftModifier);
-    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
+    EXPECT_LT(part<GraphPlot>(form, "Graph")->yAxis->range().size(), value.size());
 }
 
 TEST_F(GraphFormTest, PanStaysInsideTheData)
@@ -274,7 +275,7 @@ TEST_F(GraphFormTest, PanStaysInsideTheData)
     zoomTimeTo(10, 20);
     const double width = timeRange().size();
     // Dragging the plot to the left moves the view toward later times, but never past the last point.
-    const QRect plot = form.Graph->axisRect()->rect();
+    const QRect plot = part<GraphPlot>(form, "Graph")->axisRect()->rect();
     const QPoint nearLeft(plot.left() + plot.width() / 10, plot.center().y());
     const QPoint nearRight(plot.right() - plot.width() / 10, plot.center().y());
     for (int i = 0; i < 6; ++i)
@@ -286,9 +287,9 @@ TEST_F(GraphFormTest, PanStaysInsideTheData)
     EXPECT_DOUBLE_EQ(timeRange().lower, 0);
     EXPECT_NEAR(timeRange().size(), width, 1e-9);
     // The value axes still follow the data, so an upward drag does not move them.
-    const QCPRange value = form.Graph->yAxis->range();
+    const QCPRange value = part<GraphPlot>(form, "Graph")->yAxis->range();
     drag(Qt::LeftButton, at(5, 0), at(5, 0.8));
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(part<GraphPlot>(form, "Graph")->yAxis->range(), value);
 }
 
 TEST_F(GraphFormTest, UndoZoomGesturesRestoreAutomaticScalingAndHideLabels)
@@ -297,19 +298,19 @@ TEST_F(GraphFormTest, UndoZoomGesturesRestoreAutomaticScalingAndHideLabels)
     addSeconds(store, 0, 50);
     form.appendFromStore(store);
     const auto expectUndone = [this] {
-        EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
+        EXPECT_TRUE(form.isAutomatic(part<GraphPlot>(form, "Graph")->xAxis));
         EXPECT_EQ(timeRange(), QCPRange(0, 49));
-        EXPECT_FALSE(form.Series1->pointMarksShown());
-        EXPECT_FALSE(form.Series2->pointMarksShown());
+        EXPECT_FALSE(part<LogSeries>(form, "Series1")->pointMarksShown());
+        EXPECT_FALSE(part<LogSeries>(form, "Series2")->pointMarksShown());
     };
 
     zoomTimeTo(10, 20);
-    ASSERT_TRUE(form.Series1->pointMarksShown());
+    ASSERT_TRUE(part<LogSeries>(form, "Series1")->pointMarksShown());
     drag(Qt::RightButton, at(18, -0.5), at(12, 0.5));
     expectUndone();
 
     zoomTimeTo(10, 20);
-    ASSERT_TRUE(form.Series1->pointMarksShown());
+    ASSERT_TRUE(part<LogSeries>(form, "Series1")->pointMarksShown());
     doubleClick(at(15, 0));
     expectUndone();
 }
@@ -320,18 +321,18 @@ TEST_F(GraphFormTest, LegendTickHidesASeriesWithoutTouchingTheLog)
     addSeconds(store, 0, 50);
     form.appendFromStore(store);
     click(legendEntry(1));
-    EXPECT_FALSE(form.Series2->visible());
-    EXPECT_TRUE(form.Series1->visible());
-    EXPECT_EQ(form.Series2->pointCount(), 50);
+    EXPECT_FALSE(part<LogSeries>(form, "Series2")->visible());
+    EXPECT_TRUE(part<LogSeries>(form, "Series1")->visible());
+    EXPECT_EQ(part<LogSeries>(form, "Series2")->pointCount(), 50);
     EXPECT_EQ(store.rowCount(), 50);
     EXPECT_EQ(store.cellText(3, LogStore::Data2Column), "50");
     click(legendEntry(1));
-    EXPECT_TRUE(form.Series2->visible());
+    EXPECT_TRUE(part<LogSeries>(form, "Series2")->visible());
     // A double-click on an entry ticks it twice, like a check box, and leaves the zoom alone.
     zoomTimeTo(10, 20);
     doubleClick(legendEntry(0));
-    EXPECT_TRUE(form.Series1->visible());
-    EXPECT_FALSE(form.isAutomatic(form.Graph->xAxis));
+    EXPECT_TRUE(part<LogSeries>(form, "Series1")->visible());
+    EXPECT_FALSE(form.isAutomatic(part<GraphPlot>(form, "Graph")->xAxis));
 }
 
 TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
@@ -389,20 +390,20 @@ TEST_F(GraphFormTest, AdaptiveSamplingKeepsEveryColumnsExtremes)
     QVector<QCPGraphData> points;
     for (int i = 0; i < 200000; ++i)
         points.append(QCPGraphData(i * 0.01, i == 123457 ? 10.0 : std::sin(i * 0.001)));
-    form.Series1->appendPoints(points);
-    form.Graph->xAxis->setRange(0, 2000);
-    form.Graph->yAxis->setRange(-2, 11);
-    const QImage image = form.Graph->toPixmap().toImage();
-    const int spikeX = int(form.Graph->xAxis->coordToPixel(1234.57));
-    const int spikeY = int(form.Graph->yAxis->coordToPixel(9.5));
+    part<LogSeries>(form, "Series1")->appendPoints(points);
+    part<GraphPlot>(form, "Graph")->xAxis->setRange(0, 2000);
+    part<GraphPlot>(form, "Graph")->yAxis->setRange(-2, 11);
+    const QImage image = part<GraphPlot>(form, "Graph")->toPixmap().toImage();
+    const int spikeX = int(part<GraphPlot>(form, "Graph")->xAxis->coordToPixel(1234.57));
+    const int spikeY = int(part<GraphPlot>(form, "Graph")->yAxis->coordToPixel(9.5));
     bool found = false;
     for (int dx = -2; dx <= 2; ++dx)
         found = found || image.pixelColor(spikeX + dx, spikeY).blue() > image.pixelColor(spikeX + dx, spikeY).red() + 40;
     EXPECT_TRUE(found);
     bool ok = false;
-    EXPECT_EQ(form.Series1->getValueRange(ok).upper, 10.0);
+    EXPECT_EQ(part<LogSeries>(form, "Series1")->getValueRange(ok).upper, 10.0);
     EXPECT_TRUE(ok);
-    EXPECT_NEAR(form.Series1->getValueRange(ok, QCP::sdBoth, QCPRange(0, 1000)).upper, 1.0, 1e-9);
+    EXPECT_NEAR(part<LogSeries>(form, "Series1")->getValueRange(ok, QCP::sdBoth, QCPRange(0, 1000)).upper, 1.0, 1e-9);
 }
 
 TEST_F(GraphFormTest, SavesPngAndPdfAtTheWindowsSize)
@@ -452,14 +453,14 @@ protected:
 
 TEST_F(GraphMenuTest, SaveGraphAsImageWritesTheChosenFile)
 {
-    EXPECT_EQ(control.LoggingSaveGraphMenu->text(), "Save graph as image...");
-    EXPECT_EQ(control.LoggingSaveGraphMenu->parent(), control.LoggingMenu);
+    EXPECT_EQ(action(control, "LoggingSaveGraphMenu")->text(), "Save graph as image...");
+    EXPECT_EQ(action(control, "LoggingSaveGraphMenu")->parent(), part<QMenu>(control, "LoggingMenu"));
     const QString file = dir.filePath("run.pdf");
     FileDialog::setNextFileName(file);
-    control.LoggingSaveGraphMenu->trigger();
+    action(control, "LoggingSaveGraphMenu")->trigger();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
-    EXPECT_EQ(control.Status->text(), "Graph saved as " + QDir::toNativeSeparators(file));
+    EXPECT_EQ(statusText(control), "Graph saved as " + QDir::toNativeSeparators(file));
 }
 
 TEST_F(GraphMenuTest, AFailedSaveIsReportedWithTheFileAndTheReason)
@@ -467,7 +468,7 @@ TEST_F(GraphMenuTest, AFailedSaveIsReportedWithTheFileAndTheReason)
     const QString file = dir.filePath("missing/run.png");
     FileDialog::setNextFileName(file);
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    control.LoggingSaveGraphMenu->trigger();
+    action(control, "LoggingSaveGraphMenu")->trigger();
     const QStringList asked = MessageBox::takeAsked();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith("COULDN'T SAVE THE GRAPH\n\n" + QDir::toNativeSeparators(file) + ": ")) << asked[0].toStdString();
@@ -482,9 +483,9 @@ TEST_F(GraphMenuTest, ClosingOnlyHidesTheWindowAndClearsTheCheckMark)
     graph.appendFromStore(store);
     control.LoggerShowGraphActionExecute();
     EXPECT_TRUE(graph.isVisible());
-    EXPECT_TRUE(control.LoggingShowGraphMenu->isChecked());
+    EXPECT_TRUE(action(control, "LoggingShowGraphMenu")->isChecked());
     graph.close();
     EXPECT_FALSE(graph.isVisible());
-    EXPECT_FALSE(control.LoggingShowGraphMenu->isChecked());
-    EXPECT_EQ(graph.Series1->pointCount(), 5);
+    EXPECT_FALSE(action(control, "LoggingShowGraphMenu")->isChecked());
+    EXPECT_EQ(part<LogSeries>(graph, "Series1")->pointCount(), 5);
 }

@@ -176,6 +176,6 @@ TEST_F(ProgramJournal, ARunKilledMidwayIsOfferedAndRecoveredWhole)
                                                    "journal kept %1 readings")
                                         .arg(readings)))
         << asked[0].toStdString();
-    EXPECT_TRUE(sameLog(form.Logging.Log, left.log));
-    EXPECT_FALSE(form.Logging.Log.LogSaved);
+    EXPECT_TRUE(sameLog(book.store(), left.log));
+    EXPECT_FALSE(book.store().LogSaved);
 }

@@ -1,5 +1,6 @@
 // The log's files from the main window: export, import, the meter's log and the crash journal.
 // The test plays the link thread where a download needs one.
+#include "FormParts.h"
 #include "FileFaults.h"
 #include "LogFiles.h"
 #include "QtPrinters.h"
@@ -44,14 +45,14 @@ protected:
         form.show();
     }
 
-    const LogStore &log() const { return form.Logging.Log; }
-    QString status() const { return form.Status->text(); }
+    const LogStore &log() const { return book.store(); }
+    QString status() const { return statusText(form); }
 
     // The log holds these rows, saved or not.
     void holdLog(LogStore prepared, bool saved = false)
     {
-        form.Logging.Log.replaceAll(std::move(prepared));
-        form.Logging.Log.LogSaved = saved;
+        book.store().replaceAll(std::move(prepared));
+        book.store().LogSaved = saved;
         form.RefreshPanelKeys();
     }
 
@@ -63,14 +64,14 @@ protected:
     void exportTo(const QString &path)
     {
         FileDialog::setNextFileName(path);
-        form.ExportAllMenu->trigger();
+        action(form, "ExportAllMenu")->trigger();
         ASSERT_TRUE(idle());
     }
 
     void importFrom(const QString &path)
     {
         FileDialog::setNextFileName(path);
-        form.ImportMenu->trigger();
+        action(form, "ImportMenu")->trigger();
         ASSERT_TRUE(idle());
     }
 
@@ -103,14 +104,14 @@ TEST_F(LogFilesForm, ExportWritesTheFileAndMarksTheLogSaved)
               utf16File("Data Log;\"ORVELTRON, K472, 0, 1.01\";V;Hz\r\n1;0;1.2345;50.01\r\n2;1;1.2347;--\r\n"));
     EXPECT_TRUE(log().LogSaved);
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
-    EXPECT_FALSE(form.ProgBar->isVisible());
-    EXPECT_TRUE(form.ExportAllMenu->isEnabled());
+    EXPECT_FALSE(part<QProgressBar>(form, "ProgBar")->isVisible());
+    EXPECT_TRUE(action(form, "ExportAllMenu")->isEnabled());
 }
 
 TEST_F(LogFilesForm, ExportInTheTablesColumnOrder)
 {
     holdLog(twoReadings());
-    loggerForm.LogGrid->horizontalHeader()->moveSection(0, 3); // "ID" dragged to the end
+    part<QTableView>(loggerForm, "LogGrid")->horizontalHeader()->moveSection(0, 3); // "ID" dragged to the end
     exportTo(dir.filePath("moved.csv"));
     EXPECT_EQ(fileBytes(dir.filePath("moved.csv")),
               utf16File("Data Log;\"ORVELTRON, K472, 0, 1.01\";Hz;ID\r\n0;1.2345;50.01;1\r\n1;1.2347;--;2\r\n"));
@@ -164,10 +165,10 @@ TEST_F(LogFilesForm, ImportOfAnExportedFileGivesTheSameLogAndTheSameBytes)
     EXPECT_EQ(form.LogModel->headerData(2, Qt::Horizontal).toString(), "mVdc");
     EXPECT_TRUE(loggerForm.isVisible());
     // Rows whose reading is "--" are in the table but give no point.
-    EXPECT_EQ(graphForm.Series1->pointCount(), 30);
-    EXPECT_EQ(graphForm.Series2->pointCount(), 32);
-    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading mVdc");
-    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading Hz");
+    EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 30);
+    EXPECT_EQ(part<LogSeries>(graphForm, "Series2")->pointCount(), 32);
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis->label(), "Main Reading mVdc");
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis2->label(), "2nd Reading Hz");
 
     exportTo(dir.filePath("again.csv"));
     EXPECT_EQ(fileBytes(dir.filePath("again.csv")), bytes);
@@ -198,8 +199,8 @@ TEST_P(LogFilesImportFailures, LeaveTheirText)
     importFrom(path);
     EXPECT_EQ(status(), QString::fromUtf8(c.status).replace("PATH", QDir::toNativeSeparators(path)));
     EXPECT_EQ(log().rowCount(), c.logKept ? 2 : 0);
-    EXPECT_EQ(graphForm.Series1->pointCount(), 0);
-    EXPECT_FALSE(form.ProgBar->isVisible());
+    EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 0);
+    EXPECT_FALSE(part<QProgressBar>(form, "ProgBar")->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogFilesImportFailures,
@@ -217,7 +218,7 @@ TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
 
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     FileDialog::setNextFileName(path);
-    form.ImportMenu->trigger();
+    action(form, "ImportMenu")->trigger();
     EXPECT_EQ(MessageBox::takeAsked(),
               QStringList{"UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is log data that hasn't been saved. If you import a file, it will "
                           "get overwritten. Are you sure you want to import a file?"});
@@ -225,7 +226,7 @@ TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
     EXPECT_EQ(log().rowCount(), 2);
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    form.ImportMenu->trigger(); // the dialog picks the file named before
+    action(form, "ImportMenu")->trigger(); // the dialog picks the file named before
     ASSERT_TRUE(idle());
     EXPECT_EQ(log().rowCount(), 1);
     EXPECT_EQ(log().header(LogStore::Data1Column), "A");
@@ -239,19 +240,19 @@ TEST_F(LogFilesForm, ALargeImportShowsTheProgressBarOnTheMainWindow)
     const QString path = dir.filePath("big.csv");
     ASSERT_TRUE(writeFileBytes(path, exported(big)));
     FileDialog::setNextFileName(path);
-    form.ImportMenu->trigger();
-    EXPECT_FALSE(form.ImportMenu->isEnabled()); // the log is busy until the outcome is in
+    action(form, "ImportMenu")->trigger();
+    EXPECT_FALSE(action(form, "ImportMenu")->isEnabled()); // the log is busy until the outcome is in
     bool barShown = false;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            barShown = barShown || form.ProgBar->isVisible();
+            barShown = barShown || part<QProgressBar>(form, "ProgBar")->isVisible();
             return !form.logBusy();
         },
         30000));
     EXPECT_TRUE(barShown);
-    EXPECT_FALSE(form.ProgBar->isVisible());
+    EXPECT_FALSE(part<QProgressBar>(form, "ProgBar")->isVisible());
     EXPECT_EQ(log().rowCount(), 300'000);
-    EXPECT_TRUE(form.ImportMenu->isEnabled());
+    EXPECT_TRUE(action(form, "ImportMenu")->isEnabled());
 }
 
 // The download, with the test as the link thread: the command, its reply to the sink in pieces,
@@ -318,10 +319,10 @@ TEST_P(LogFilesDownloads, FillTheLog)
 {
     const DownloadCase &c = GetParam();
     holdLog(twoReadings(), true);
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     EXPECT_EQ(status(), "Checking log file...");
     EXPECT_EQ(log().rowCount(), 0); // cleared before the meter answers
-    EXPECT_FALSE(form.DownloadLogMenu->isEnabled());
+    EXPECT_FALSE(action(form, "DownloadLogMenu")->isEnabled());
     const std::optional<HandedCommand> command = handedLog();
     ASSERT_TRUE(command);
     answer(*command, c.count, c.pieces);
@@ -330,9 +331,9 @@ TEST_P(LogFilesDownloads, FillTheLog)
     EXPECT_EQ(form.LogModel->headerData(2, Qt::Horizontal).toString(), c.count > 0 ? "Values" : "");
     EXPECT_EQ(form.LogModel->rowCount(), c.rows.size());
     EXPECT_TRUE(log().LogSaved); // not changed by the download
-    EXPECT_EQ(graphForm.Series1->pointCount(), 0);
-    EXPECT_EQ(form.ExportAllMenu->isEnabled(), !c.rows.isEmpty());
-    EXPECT_TRUE(form.DownloadLogMenu->isEnabled());
+    EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 0);
+    EXPECT_EQ(action(form, "ExportAllMenu")->isEnabled(), !c.rows.isEmpty());
+    EXPECT_TRUE(action(form, "DownloadLogMenu")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogFilesDownloads,
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogFilesDownloads,
 
 TEST_F(LogFilesDownload, ProgressCountsTheRecordsAsTheyArrive)
 {
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     const std::optional<HandedCommand> command = handedLog();
     ASSERT_TRUE(command);
     form.Link->postLogCount(3);
@@ -373,7 +374,7 @@ TEST_F(LogFilesDownload, CancelInTheQuestionChangesNothing)
 {
     holdLog(twoReadings());
     MessageBox::setNextAnswer(QMessageBox::Cancel);
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     EXPECT_EQ(MessageBox::takeAsked(),
               QStringList{"EXISTING UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is already log data on the computer that hasn't been "
                           "saved. If you download from the hardware, it will get overwritten. Are you sure you want to download the "
@@ -383,19 +384,19 @@ TEST_F(LogFilesDownload, CancelInTheQuestionChangesNothing)
     EXPECT_FALSE(form.logBusy());
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     EXPECT_EQ(log().rowCount(), 0);
     EXPECT_TRUE(handedLog());
 }
 
 TEST_F(LogFilesDownload, TheDownloadEndsWithItsConnection)
 {
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     ASSERT_TRUE(handedLog());
     EXPECT_TRUE(form.logBusy());
     form.SetConnectionState(Disconnected);
     EXPECT_FALSE(form.logBusy());
-    EXPECT_TRUE(form.ImportMenu->isEnabled());
+    EXPECT_TRUE(action(form, "ImportMenu")->isEnabled());
 }
 
 // The crash journal follows the log.
@@ -405,7 +406,7 @@ TEST_F(LogFilesForm, TheJournalHoldsWhatWasLoggedSinceTheLogWasLastSaved)
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty()); // nothing left behind
     connect();
     form.RunStopButtonClick();
-    ASSERT_TRUE(form.LoggingRunning);
+    ASSERT_TRUE(book.running());
     for (int i = 0; i < 3; ++i)
         deliverReading();
     ASSERT_EQ(log().rowCount(), 3);
@@ -453,7 +454,7 @@ public:
     void downloadSomething()
     {
         MessageBox::setNextAnswer(QMessageBox::Ok);
-        form.DownloadLogMenu->trigger();
+        action(form, "DownloadLogMenu")->trigger();
     }
     void exit() { form.FormClose(); }
 };
@@ -510,7 +511,7 @@ TEST_P(LogFilesRecovery, TheJournalLeftBehindIsOffered)
         EXPECT_TRUE(sameLog(log(), left));
         EXPECT_FALSE(log().LogSaved);
         EXPECT_EQ(status(), "Recovered 3 readings from the log journal");
-        EXPECT_EQ(graphForm.Series1->pointCount(), 3);
+        EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 3);
         // The journal goes on with the next run.
         connect();
         form.Display.table.lockedUnits[SlotSub] = QStringLiteral("Hz");

@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "logging/LogRun.h"
 #include "logging/LogTableModel.h"
@@ -111,10 +112,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
-    int topRow() const { return form.LogGrid->rowAt(0); }
+    int topRow() const { return part<QTableView>(form, "LogGrid")->rowAt(0); }
     bool lastRowInView() const
     {
-        const int bottom = form.LogGrid->rowAt(form.LogGrid->viewport()->height() - 1);
+        const int bottom = part<QTableView>(form, "LogGrid")->rowAt(part<QTableView>(form, "LogGrid")->viewport()->height() - 1);
         return bottom < 0 || bottom == model.rowCount() - 1;
     }
 };
@@ -126,17 +127,17 @@ TEST_F(LoggerFormTest, LayoutOfTheTable)
     EXPECT_EQ(form.windowTitle(), "Logger");
     EXPECT_EQ(form.size(), QSize(440, 235));
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
-    const QHeaderView *columns = form.LogGrid->horizontalHeader();
+    const QHeaderView *columns = part<QTableView>(form, "LogGrid")->horizontalHeader();
     EXPECT_EQ(columns->sectionSize(0), 57);
     EXPECT_EQ(columns->sectionSize(1), 152);
     EXPECT_EQ(columns->sectionSize(2), 100);
     EXPECT_EQ(columns->sectionSize(3), 100);
     EXPECT_TRUE(columns->sectionsMovable());
     EXPECT_EQ(columns->sectionResizeMode(0), QHeaderView::Interactive);
-    const QHeaderView *rows = form.LogGrid->verticalHeader();
+    const QHeaderView *rows = part<QTableView>(form, "LogGrid")->verticalHeader();
     EXPECT_EQ(rows->defaultSectionSize(), 21);
     EXPECT_EQ(rows->sectionResizeMode(0), QHeaderView::Fixed);
-    EXPECT_EQ(form.LogGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(part<QTableView>(form, "LogGrid")->editTriggers(), QAbstractItemView::NoEditTriggers);
     append(3);
     updater.updateNow();
     EXPECT_EQ(rows->sectionSize(2), 21);
@@ -153,13 +154,13 @@ TEST_F(LoggerFormTest, FollowsTheNewestRowOnlyWhileTheLastRowIsInView)
     updater.updateNow();
     EXPECT_TRUE(lastRowInView());
 
-    form.LogGrid->scrollToTop(); // the user looks at older rows
+    part<QTableView>(form, "LogGrid")->scrollToTop(); // the user looks at older rows
     append(20);
     updater.updateNow();
     EXPECT_EQ(topRow(), 0);
     EXPECT_FALSE(form.followsNewest());
 
-    form.LogGrid->scrollToBottom(); // and comes back down
+    part<QTableView>(form, "LogGrid")->scrollToBottom(); // and comes back down
     append(20);
     updater.updateNow();
     EXPECT_TRUE(lastRowInView());
@@ -173,14 +174,14 @@ TEST_F(LoggerFormTest, RowsAppendedWhileHiddenAreThereWhenShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.behind(); }, 2000));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(form.LogGrid->model()->rowCount(), 50);
+    EXPECT_EQ(part<QTableView>(form, "LogGrid")->model()->rowCount(), 50);
     EXPECT_TRUE(lastRowInView());
 }
 
 TEST_F(LoggerFormTest, ColumnOrderFollowsMovedColumns)
 {
     EXPECT_EQ(form.columnOrder(), (QList<int>{0, 1, 2, 3}));
-    form.LogGrid->horizontalHeader()->moveSection(0, 3); // the ID column dragged to the end
+    part<QTableView>(form, "LogGrid")->horizontalHeader()->moveSection(0, 3); // the ID column dragged to the end
     EXPECT_EQ(form.columnOrder(), (QList<int>{1, 2, 3, 0}));
 }
 
@@ -192,5 +193,5 @@ TEST_F(LoggerFormTest, ClosingOnlyHides)
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_EQ(form.LogGrid->model()->rowCount(), 5);
+    EXPECT_EQ(part<QTableView>(form, "LogGrid")->model()->rowCount(), 5);
 }

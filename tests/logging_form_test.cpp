@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "gui/ControlForm.h"
 #include "gui/MessageBox.h"
@@ -54,27 +55,27 @@ protected:
             form.Logging.AppendReading(true, 1.5, false, 0);
     }
 
-    const LogStore &log() const { return form.Logging.Log; }
+    const LogStore &log() const { return book.store(); }
 };
 
 } // namespace
 
 TEST_F(LoggingFormTest, RunStopStartsAndStopsAndRefreshesTheKeys)
 {
-    emit form.RunStopButton->clicked();
-    EXPECT_TRUE(form.LoggingRunning);
+    emit shape(form, "RunStopButton")->clicked();
+    EXPECT_TRUE(book.running());
     EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
     EXPECT_EQ(form.LogModel->headerData(2, Qt::Horizontal).toString(), "Vdc");
-    EXPECT_EQ(form.RunStopButton->fill(), 0x6600FF00u);
-    EXPECT_FALSE(form.VdcButton->isEnabled());
-    EXPECT_FALSE(form.LoggingSettingsMenu->isEnabled());
+    EXPECT_EQ(shape(form, "RunStopButton")->fill(), 0x6600FF00u);
+    EXPECT_FALSE(shape(form, "VdcButton")->isEnabled());
+    EXPECT_FALSE(action(form, "LoggingSettingsMenu")->isEnabled());
     logReadings(2);
 
-    emit form.RunStopButton->clicked();
-    EXPECT_FALSE(form.LoggingRunning);
-    EXPECT_EQ(form.RunStopButton->fill(), 0x00000000u);
-    EXPECT_TRUE(form.ManLogButton->isEnabled());
-    EXPECT_TRUE(form.ExportAllMenu->isEnabled());
+    emit shape(form, "RunStopButton")->clicked();
+    EXPECT_FALSE(book.running());
+    EXPECT_EQ(shape(form, "RunStopButton")->fill(), 0x00000000u);
+    EXPECT_TRUE(shape(form, "ManLogButton")->isEnabled());
+    EXPECT_TRUE(action(form, "ExportAllMenu")->isEnabled());
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
 }
 
@@ -82,7 +83,7 @@ TEST_F(LoggingFormTest, NoRunStartsWhileDisconnected)
 {
     form.SetConnectionState(Disconnected);
     form.RunStopButtonClick();
-    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_FALSE(book.running());
 }
 
 TEST_F(LoggingFormTest, ChangedUnitsAskBeforeClearing)
@@ -98,18 +99,18 @@ TEST_F(LoggingFormTest, ChangedUnitsAskBeforeClearing)
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     form.RunStopButtonClick();
     EXPECT_EQ(MessageBox::takeAsked(), QStringList{question});
-    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_FALSE(book.running());
     EXPECT_EQ(log().LogCount(), 3);
     EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
     form.RunStopButtonClick();
     EXPECT_EQ(MessageBox::takeAsked(), QStringList{question});
-    EXPECT_TRUE(form.LoggingRunning);
+    EXPECT_TRUE(book.running());
     EXPECT_EQ(log().LogCount(), 0);
     EXPECT_EQ(log().header(LogStore::Data1Column), "mVdc");
     EXPECT_EQ(log().header(LogStore::Data2Column), "Hz");
-    EXPECT_EQ(form.RunStopButton->fill(), 0x6600FF00u);
+    EXPECT_EQ(shape(form, "RunStopButton")->fill(), 0x6600FF00u);
 }
 
 TEST_F(LoggingFormTest, AnUnitsQuestionAnsweredAfterTheLinkWentStartsNothing)
@@ -123,7 +124,7 @@ TEST_F(LoggingFormTest, AnUnitsQuestionAnsweredAfterTheLinkWentStartsNothing)
     ASSERT_TRUE(box);
     form.SetConnectionState(Disconnected);
     box->button(QMessageBox::Ok)->click();
-    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_FALSE(book.running());
     EXPECT_EQ(log().LogCount(), 1);
     MessageBox::takeAsked();
 }
@@ -132,7 +133,7 @@ TEST_F(LoggingFormTest, ClearAsksOnlyForANonEmptyLogAndAlwaysSaysSo)
 {
     form.ManLogButtonClick();
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
-    EXPECT_EQ(form.Status->text(), "Log cleared");
+    EXPECT_EQ(statusText(form), "Log cleared");
 
     logReadings(4);
     form.LogUpdater->updateNow();
@@ -141,18 +142,18 @@ TEST_F(LoggingFormTest, ClearAsksOnlyForANonEmptyLogAndAlwaysSaysSo)
     form.ManLogButtonClick();
     EXPECT_EQ(MessageBox::takeAsked(), QStringList{"Are you sure you want to clear the log?"});
     EXPECT_EQ(log().LogCount(), 4);
-    EXPECT_EQ(form.Status->text(), "something else");
+    EXPECT_EQ(statusText(form), "something else");
 
     MessageBox::setNextAnswer(QMessageBox::Yes);
     form.ManLogButtonClick();
     EXPECT_EQ(log().LogCount(), 0);
     EXPECT_EQ(form.LogModel->rowCount(), 0);
-    EXPECT_EQ(form.Status->text(), "Log cleared");
-    EXPECT_FALSE(form.ManLogButton->isEnabled());
+    EXPECT_EQ(statusText(form), "Log cleared");
+    EXPECT_FALSE(shape(form, "ManLogButton")->isEnabled());
     MessageBox::takeAsked();
 
     logReadings(1);
-    form.LoggingRunning = true;
+    book.running() = true;
     form.ManLogButtonClick(); // ignored during a run
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
     EXPECT_EQ(log().LogCount(), 1);
@@ -163,15 +164,15 @@ TEST_F(LoggingFormTest, EndingTheConnectionEndsTheRunAndKeepsTheLog)
     form.RunStopButtonClick();
     logReadings(2);
     form.Disconnect(); // no link thread here: straight to Disconnected
-    EXPECT_EQ(form.ConnectionState, Disconnected);
-    EXPECT_FALSE(form.LoggingRunning);
+    EXPECT_EQ(form.connectionState(), Disconnected);
+    EXPECT_FALSE(book.running());
     EXPECT_EQ(log().LogCount(), 2);
     EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
 }
 
 TEST_F(LoggingFormTest, LoggerSettingsFromTheMenu)
 {
-    form.LoggingSettingsMenu->trigger();
+    action(form, "LoggingSettingsMenu")->trigger();
     ASSERT_TRUE(loggerSettingsForm.isVisible());
     EXPECT_EQ(loggerSettingsForm.pos(), form.pos() + QPoint(45, 45));
     EXPECT_EQ(loggerSettingsForm.LoggerIntervalEdit->text(), "1");
@@ -198,21 +199,21 @@ TEST_F(LoggingFormTest, TheLogTableOpensBesideTheMainWindowAndClosingOnlyHides)
 {
     form.LoggerShowLogActionExecute();
     ASSERT_TRUE(loggerForm.isVisible());
-    EXPECT_TRUE(form.LoggingShowLogMenu->isChecked());
+    EXPECT_TRUE(action(form, "LoggingShowLogMenu")->isChecked());
     EXPECT_EQ(loggerForm.pos(), QPoint(form.x() + form.width(), form.y()));
     EXPECT_EQ(loggerForm.size(), QSize(440, form.height()));
 
     logReadings(3);
     form.LogUpdater->updateNow();
     loggerForm.close();
-    EXPECT_FALSE(form.LoggingShowLogMenu->isChecked());
+    EXPECT_FALSE(action(form, "LoggingShowLogMenu")->isChecked());
     form.LoggerShowLogActionExecute();
     EXPECT_TRUE(loggerForm.isVisible());
-    EXPECT_EQ(loggerForm.LogGrid->model()->rowCount(), 3);
+    EXPECT_EQ(part<QTableView>(loggerForm, "LogGrid")->model()->rowCount(), 3);
 
     form.LoggerShowLogActionExecute();
     EXPECT_FALSE(loggerForm.isVisible());
-    EXPECT_FALSE(form.LoggingShowLogMenu->isChecked());
+    EXPECT_FALSE(action(form, "LoggingShowLogMenu")->isChecked());
 
     loggerForm.move(10, 10);
     form.ShowListButtonDblClick();
@@ -242,7 +243,7 @@ TEST_F(LoggingFormTest, StatisticsWindowFromTheMenu)
     form.RunStopButtonClick();
     for (double v : {1.0, 2.0, 3.0, 4.0})
         form.Logging.AppendReading(true, v, false, 0);
-    form.LoggingStatisticsMenu->trigger();
+    action(form, "LoggingStatisticsMenu")->trigger();
     ASSERT_TRUE(form.LogStatisticsForm);
     TLogStatisticsForm &stats = *form.LogStatisticsForm;
     EXPECT_TRUE(stats.isVisible());
@@ -261,7 +262,7 @@ TEST_F(LoggingFormTest, StatisticsWindowFromTheMenu)
     EXPECT_TRUE(QTest::qWaitFor([&] { return stats.text(0, 1) == "5"; }, 2000));
     EXPECT_EQ(stats.text(0, 5), "10");
     stats.hide();
-    form.LoggingStatisticsMenu->trigger(); // the same window again
+    action(form, "LoggingStatisticsMenu")->trigger(); // the same window again
     EXPECT_EQ(form.LogStatisticsForm.get(), &stats);
     EXPECT_TRUE(stats.isVisible());
 }
@@ -270,21 +271,21 @@ TEST_F(LoggingFormTest, TheGraphFollowsTheLog)
 {
     lockUnits("mVdc", "Hz");
     form.RunStopButtonClick();
-    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading mVdc");
-    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading Hz");
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis->label(), "Main Reading mVdc");
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis2->label(), "2nd Reading Hz");
     form.Logging.AppendReading(true, 1.5, false, 0);
     form.Logging.AppendReading(true, 1.6, true, 50);
     form.Logging.AppendReading(false, 0, true, 50);
     form.LogUpdater->rowsAppended();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return graphForm.Series1->pointCount() == 2; }, 2000));
-    EXPECT_EQ(graphForm.Series2->pointCount(), 2); // no point for an invalid reading
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part<LogSeries>(graphForm, "Series1")->pointCount() == 2; }, 2000));
+    EXPECT_EQ(part<LogSeries>(graphForm, "Series2")->pointCount(), 2); // no point for an invalid reading
 
     form.RunStopButtonClick();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     form.ManLogButtonClick();
-    EXPECT_EQ(graphForm.Series1->pointCount(), 0);
-    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading");
-    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading");
+    EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 0);
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis->label(), "Main Reading");
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis2->label(), "2nd Reading");
     MessageBox::takeAsked();
 }
 
@@ -292,10 +293,10 @@ TEST_F(LoggingFormTest, StatisticsOfTheRangeInViewInTheGraph)
 {
     form.RunStopButtonClick();
     for (int i = 0; i < 10; ++i) {
-        form.Logging.Log.LastElapsed = i; // one reading a second, as a run would log them
-        form.Logging.Log.appendRow({LogCell::number(i + 1), LogCell::number(i), LogCell::number(i * 2.0), LogCell::dashes()});
+        book.store().LastElapsed = i; // one reading a second, as a run would log them
+        book.store().appendRow({LogCell::number(i + 1), LogCell::number(i), LogCell::number(i * 2.0), LogCell::dashes()});
     }
-    graphForm.Graph->xAxis->setRange(2.5, 5.5);
+    part<GraphPlot>(graphForm, "Graph")->xAxis->setRange(2.5, 5.5);
     form.LogStatisticsActionExecute();
     TLogStatisticsForm &stats = *form.LogStatisticsForm;
     EXPECT_EQ(stats.viewCaption(), "<i>Graph view: 2.5 s to 5.5 s</i>");
