@@ -118,6 +118,7 @@ void TControlForm::FormCreate()
 
     const bool loaded = LoadSettings(settingsPath_);
     book_.setIdentification(strIDN);
+    ActiveConnection = Connection;
     if (loaded)
         StatusMessage(QStringLiteral("Loaded settings from last time OK"));
     else

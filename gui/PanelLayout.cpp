@@ -421,6 +421,7 @@ void TControlForm::buildMenus()
     };
 
     FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->menuAction()->setStatusTip(QStringLiteral("Import and Export Settings and Exit"));
     entry(FileMenu, &TControlForm::ExportAllMenu, "ExportAllMenu", QStringLiteral("Export log to CSV"),
           QStringLiteral("Export the current data set as CSV"));
@@ -435,6 +436,7 @@ void TControlForm::buildMenus()
     connect(ExitMenu, &QAction::triggered, this, &TControlForm::ExitMenuClick);
 
     ConnectionMenu = menuBar()->addMenu(QStringLiteral("Connection"));
+    ConnectionMenu->setObjectName(QStringLiteral("ConnectionMenu"));
     ConnectionMenu->menuAction()->setStatusTip(QStringLiteral("Connect, Disconnect and change settings"));
     entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("Settings"),
           QStringLiteral("Change connection settings"));
@@ -447,6 +449,7 @@ void TControlForm::buildMenus()
     connect(DisconnectMenu, &QAction::triggered, this, &TControlForm::DisconnectMenuClick);
 
     LoggingMenu = menuBar()->addMenu(QStringLiteral("Logging"));
+    LoggingMenu->setObjectName(QStringLiteral("LoggingMenu"));
     entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger settings"),
           QStringLiteral("Edit the logger settings"));
     entry(LoggingMenu, &TControlForm::LoggingShowLogMenu, "LoggingShowLogMenu", QStringLiteral("Show Log Table"),

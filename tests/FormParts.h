@@ -7,6 +7,7 @@
 #include "gui/PanelShape.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,4 +62,15 @@ inline void setLogInterval(TControlForm &form, const TLoggerSettingsForm &dialog
     form.LogSettingsActionExecute();
     part<QLineEdit>(dialog, "LoggerIntervalEdit")->setText(seconds);
     part<QPushButton>(dialog, "OKButton")->click();
+}
+
+// The program's top-level window of that type (the statistics window has no parent).
+template <class T>
+T *topLevelWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (T *found = qobject_cast<T *>(window))
+            return found;
+    ADD_FAILURE() << "no such window";
+    return nullptr;
 }

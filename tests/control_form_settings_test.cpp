@@ -3,6 +3,7 @@
 #include "FileFaults.h"
 #include "QtPrinters.h"
 #include "SettingsFiles.h"
+#include "SimFixture.h"
 #include "gui/ControlForm.h"
 #include "gui/MessageBox.h"
 #include "gui/PanelShape.h"

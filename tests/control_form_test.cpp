@@ -1,7 +1,10 @@
 #include "FormParts.h"
 #include "QtPrinters.h"
 #include "SettingsFiles.h"
+#include "LogFiles.h"
+#include "SimFixture.h"
 #include "gui/ControlForm.h"
+#include "logging/LogBook.h"
 #include "gui/MessageBox.h"
 #include "gui/PanelShape.h"
 #include "gui/StatusBarStrip.h"
@@ -37,10 +40,38 @@ class ControlFormTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString settingsPath = dir.filePath("K472_settings.xml");
+    qint64 now = 0; // the run stopwatch, milliseconds
+    LogBook book{[this] { return now; }};
+    std::shared_ptr<HandOver> link = std::make_shared<HandOver>();
 
-    std::unique_ptr<TControlForm> makeForm()
+    std::unique_ptr<TControlForm> makeForm(bool trace = false)
     {
-        return std::make_unique<TControlForm>(ControlFormOptions{settingsPath, false, QSize(1920, 1080)});
+        ControlFormOptions options{settingsPath, trace, QSize(1920, 1080)};
+        options.logBook = &book;
+        options.handOver = link;
+        return std::make_unique<TControlForm>(options);
+    }
+
+    // One poll cycle's main reply and the display tick that takes it.
+    void deliverReading(TControlForm &form, const QString &reply = QStringLiteral("1.50000e+00 VDC"))
+    {
+        link->postMainReply(reply);
+        form.UpdateTimerTimer();
+    }
+
+    // Connected as far as the window knows (the test plays the link thread), a run going with
+    // that many readings logged a second apart.
+    void startLogging(TControlForm &form, int readings)
+    {
+        form.SetConnectionState(Connected);
+        deliverReading(form); // locks the units
+        form.RunStopButtonClick();
+        ASSERT_TRUE(book.running());
+        for (int i = 0; i < readings; ++i) {
+            now += 1000;
+            deliverReading(form);
+        }
+        ASSERT_EQ(book.count(), readings);
     }
 
     void writeSettings(const QString &document) { ASSERT_TRUE(writeFileBytes(settingsPath, utf16File(document))); }
@@ -64,7 +95,7 @@ TEST_F(ControlFormTest, StartsDisconnectedWithoutASettingsFile)
     EXPECT_FALSE(action(*form, "DisconnectMenu")->isEnabled());
     EXPECT_EQ(form->connectionSettings().strCOMPort, ProgramInfo::DefaultComPort);
     EXPECT_EQ(form->connectionSettings().iTCPPort, 9221);
-    EXPECT_EQ(form->iLogInterval, 1000);
+    EXPECT_EQ(form->logInterval(), 1000);
     EXPECT_EQ(statusText(*form), "Click 'connect' to connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
     EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
     EXPECT_EQ(label(*form, "CurrentReading")->text(), "--");
@@ -75,7 +106,7 @@ TEST_F(ControlFormTest, StartsDisconnectedWithoutASettingsFile)
     EXPECT_FALSE(shape(*form, "RunStopButton")->isEnabled());
     EXPECT_EQ(label(*form, "RangeRdg")->text(), "");
     EXPECT_FALSE(part<QPlainTextEdit>(*form, "DebugMemo")->isVisible());
-    EXPECT_EQ(form->LoggerWidth, 0);
+    EXPECT_EQ(form->loggerPlace().width, 0);
     EXPECT_FALSE(action(*form, "ExportSelMenu")->isVisible());
 }
 
@@ -97,7 +128,7 @@ TEST_F(ControlFormTest, StartsWithTheSavedSettings)
     EXPECT_EQ(form->connectionSettings().strCOMPort, "/dev/ttyS3");
     EXPECT_EQ(form->connectionSettings().strTCPHost, "127.0.0.1");
     EXPECT_EQ(form->connectionSettings().iTCPPort, 5025);
-    EXPECT_EQ(form->iLogInterval, 500);
+    EXPECT_EQ(form->logInterval(), 500);
     EXPECT_EQ(form->pos(), QPoint(120, 80));
     EXPECT_EQ(form->loggerPlace(), (WindowPlace{900, 80, 440, 300, false}));
     EXPECT_EQ(statusText(*form), "Click 'connect' to connect  to '127.0.0.1:5025' using a network connection");
@@ -139,6 +170,11 @@ TEST_F(ControlFormTest, ClientAreaIsFixedAndComponentsSitWhereTheyBelong)
 
 TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
 {
+    SettingsValues saved;
+    saved.idn = "ORVELTRON, K472, 2.0"; // the last connection's identification
+    saved.connection = {Serial, ProgramInfo::DefaultComPort, ProgramInfo::DefaultTcpHost, ProgramInfo::DefaultTcpPort};
+    saved.logInterval = 1000;
+    writeSettings(documentText(settingsLines(saved, QDateTime::currentDateTime())));
     auto form = makeForm();
     form->SetConnectionState(Connecting);
     EXPECT_EQ(label(*form, "ConnectionStatus")->text(), "Connecting...");
@@ -148,8 +184,6 @@ TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
     EXPECT_FALSE(action(*form, "SettingsMenu")->isEnabled());
     EXPECT_FALSE(action(*form, "DisconnectMenu")->isEnabled());
 
-    form->strIDN = "ORVELTRON, K472, 2.0";
-    form->ActiveConnection = form->connectionSettings();
     form->SetConnectionState(Connected);
     EXPECT_EQ(label(*form, "ConnectionStatus")->text(), "CONNECTED");
     EXPECT_EQ(labelColor(label(*form, "ConnectionStatus")), 0xFF00AA00u);
@@ -160,7 +194,7 @@ TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
     EXPECT_EQ(shape(*form, "VdcButton")->fill(), 0u);
     EXPECT_TRUE(action(*form, "DownloadLogMenu")->isEnabled());
 
-    form->HoldActive = true;
+    form->HoldButtonClick();
     form->SetConnectionState(Connected);
     EXPECT_EQ(shape(*form, "Hold_LED")->stroke(), 0xFFFF8800u);
     EXPECT_EQ(shape(*form, "Hold_LED")->accessibleName(), "Hold LED lit");
@@ -171,17 +205,17 @@ TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
     EXPECT_EQ(label(*form, "RangeRdg")->accessibleName(), "10V");
 
     label(*form, "CurrentReading")->setText("1.234");
-    form->SetConnectionState(9);
+    form->SetConnectionState(TConnectionState(9));
     EXPECT_EQ(form->connectionState(), 9);
     EXPECT_EQ(label(*form, "ConnectionStatus")->text(), "CONNECTED");
     EXPECT_TRUE(action(*form, "DisconnectMenu")->isEnabled());
     EXPECT_EQ(label(*form, "CurrentReading")->text(), "--");
-    EXPECT_FALSE(form->HoldActive);
+    EXPECT_FALSE(lampLit(*form, "Hold_LED"));
     EXPECT_FALSE(shape(*form, "VdcButton")->isEnabled());
 
     form->SetConnectionState(Disconnected);
     EXPECT_EQ(shape(*form, "Vdc_LED")->stroke(), 0xFF004400u);
-    EXPECT_EQ(form->MainFunction, 0);
+    EXPECT_FALSE(lampLit(*form, "Vdc_LED")); // no function
     EXPECT_EQ(label(*form, "AutoManLabel")->text(), "");
 }
 
@@ -237,9 +271,7 @@ TEST_F(ControlFormTest, ExitAsksBeforeLosingALogAndSavesTheSettings)
                             "has been collected. Are you sure you want to exit?";
     auto form = makeForm();
     form->show();
-    book.running() = true;
-    for (int i = 0; i < 3; ++i)
-        form->Logging.AppendReading(true, 1.5, false, 0);
+    startLogging(*form, 3);
 
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     EXPECT_FALSE(form->close());
@@ -269,7 +301,7 @@ TEST_F(ControlFormTest, QuestionsDoNotBlockTheWindow)
 {
     auto form = makeForm();
     form->show();
-    book.running() = true;
+    startLogging(*form, 0);
     EXPECT_FALSE(form->close()); // returns at once, with the question showing
     MessageBox::takeAsked();
     QMessageBox *box = form->findChild<QMessageBox *>();
@@ -286,9 +318,10 @@ TEST_F(ControlFormTest, ExitWithoutALogToLoseAsksNothing)
 {
     auto form = makeForm();
     form->show();
-    for (int i = 0; i < 3; ++i)
-        form->Logging.AppendReading(true, 1.5, false, 0);
-    book.store().LogSaved = true; // exported, or imported and not added to
+    LogStore three;
+    for (int i = 1; i <= 3; ++i)
+        three.appendRow(readingRow(i, i, 1.5, std::nullopt));
+    holdLog(book, std::move(three), true); // exported, or imported and not added to
     form->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
@@ -299,15 +332,24 @@ TEST_F(ControlFormTest, MinMaxResetByDoubleClickAndZoomByClick)
 {
     auto form = makeForm();
     form->show();
-    form->Display.table.minReading = 1;
-    form->Display.table.maxReading = 2;
+    form->SetConnectionState(Connected);
+    deliverReading(*form, "1.00000e+00 VDC");
+    deliverReading(*form, "2.00000e+00 VDC");
+    EXPECT_EQ(label(*form, "MinRdg")->text(), "1Vdc");
+    EXPECT_EQ(label(*form, "MaxRdg")->text(), "2Vdc");
+    // The minimum starts afresh with the next reading; the maximum stays.
     QTest::mouseDClick(label(*form, "MinRdg"), Qt::LeftButton);
-    EXPECT_EQ(form->Display.table.minReading, 1e50);
-    EXPECT_EQ(form->Display.table.maxReading, 2);
+    deliverReading(*form, "1.50000e+00 VDC");
+    EXPECT_EQ(label(*form, "MinRdg")->text(), "1.5Vdc");
+    EXPECT_EQ(label(*form, "MaxRdg")->text(), "2Vdc");
     QTest::mouseDClick(label(*form, "MaxRdg"), Qt::LeftButton);
-    EXPECT_EQ(form->Display.table.maxReading, -1e50);
+    deliverReading(*form, "1.50000e+00 VDC");
+    EXPECT_EQ(label(*form, "MaxRdg")->text(), "1.5Vdc");
+    // A click on the bargraph zooms its scale in to the next digit.
+    const QString scaleEnd = label(*form, "BarMaxLabel")->text();
     QTest::mouseClick(shape(*form, "BargraphBackground"), Qt::LeftButton);
-    EXPECT_EQ(form->Bar.zoomDigits, 2);
+    deliverReading(*form, "1.50000e+00 VDC");
+    EXPECT_NE(label(*form, "BarMaxLabel")->text(), scaleEnd);
 }
 
 TEST_F(ControlFormTest, HoverCuesShowOnlyWithoutShiftOrSecondDisplay)
@@ -319,7 +361,9 @@ TEST_F(ControlFormTest, HoverCuesShowOnlyWithoutShiftOrSecondDisplay)
     EXPECT_TRUE(shape(*form, "VacVdcLine2")->isVisible());
     emit shape(*form, "VacVdc")->left();
     EXPECT_FALSE(shape(*form, "VacVdcLine1")->isVisible());
-    form->ShiftActive = true;
+    form->SetConnectionState(Connected);
+    form->ShiftButtonClick();
+    ASSERT_EQ(shape(*form, "ShiftButton")->fill(), PanelColors::ShiftOn);
     emit shape(*form, "IacIdc")->entered();
     EXPECT_FALSE(shape(*form, "IacIdcLine1")->isVisible());
 }
@@ -338,7 +382,6 @@ TEST_F(ControlFormTest, DisabledKeysTakeNoPointerEnterOrLeave)
     QApplication::sendEvent(shape(*form, "VacVdc"), &leave);
     EXPECT_EQ(statusText(*form), prompt);
 
-    form->ActiveConnection = form->connectionSettings();
     form->SetConnectionState(Connected);
     ASSERT_TRUE(shape(*form, "VacVdc")->isEnabled());
     QApplication::sendEvent(shape(*form, "VacVdc"), &enter);
@@ -405,8 +448,7 @@ TEST_F(ControlFormTest, DisplayTimerRunsOnlyWhileConnected)
 
 TEST_F(ControlFormTest, DebugTraceKeepsItsLatestLines)
 {
-    auto form = makeForm();
-    form->TraceEnabled = true;
+    auto form = makeForm(true);
     for (int i = 0; i < 5000; ++i)
         form->WriteTrace(QStringLiteral("line %1").arg(i));
     EXPECT_LE(part<QPlainTextEdit>(*form, "DebugMemo")->blockCount(), 1000);
@@ -422,9 +464,9 @@ protected:
 
     void deliver(const QString &main, const QString &mode = {})
     {
-        form->Link->postMainReply(main);
+        link->postMainReply(main);
         if (!mode.isEmpty())
-            form->Link->postModeReply(mode);
+            link->postModeReply(mode);
     }
 };
 
@@ -435,10 +477,14 @@ TEST_F(ControlFormCycleTest, WaitMessageGoesWhenTheAnswerArrives)
     form->UpdateTimerTimer();
     form->UpdateTimerTimer();
     EXPECT_EQ(statusText(*form), "Processing command... please wait");
-    form->Link->postResult(form->Link->command()->id, "1");
+    link->postResult(link->command()->id, "1");
     form->UpdateTimerTimer();
     EXPECT_EQ(statusText(*form), "");
-    EXPECT_FALSE(form->Cycle.commandInFlight());
+    // Nothing is in flight any more: the next command goes to the poll loop at once.
+    EXPECT_TRUE(form->QueueCommand("VDC"));
+    form->UpdateTimerTimer();
+    ASSERT_TRUE(link->command());
+    EXPECT_EQ(link->command()->text, "VDC");
 }
 
 TEST_F(ControlFormCycleTest, FirstReadingLocksTheUnits)

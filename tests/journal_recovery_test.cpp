@@ -6,6 +6,7 @@
 #include "SimFixture.h"
 #include "gui/ControlForm.h"
 #include "gui/MessageBox.h"
+#include "logging/LogBook.h"
 #include "logging/CsvImport.h"
 
 #include <QDir>
@@ -165,7 +166,10 @@ TEST_F(ProgramJournal, ARunKilledMidwayIsOfferedAndRecoveredWhole)
     ASSERT_EQ(journal().readings, readings);
 
     // Started once more, the same code loads the journal on Yes.
-    TControlForm form({dir.filePath("in-process.xml"), false, QSize(1920, 1080)});
+    LogBook book;
+    ControlFormOptions options{dir.filePath("in-process.xml"), false, QSize(1920, 1080)};
+    options.logBook = &book;
+    TControlForm form(options);
     MessageBox::takeAsked();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     form.startJournal(journalFolder);
@@ -178,4 +182,32 @@ TEST_F(ProgramJournal, ARunKilledMidwayIsOfferedAndRecoveredWhole)
         << asked[0].toStdString();
     EXPECT_TRUE(sameLog(book.store(), left.log));
     EXPECT_FALSE(book.store().LogSaved);
+}
+
+// Closing the recovery question (here with Esc) deletes nothing: the journal waits for the next start,
+// which asks again.
+TEST_F(ProgramJournal, AQuestionClosedWithEscKeepsTheJournalForTheNextStart)
+{
+    LogStore left;
+    left.setUnitHeaders("Vdc", "");
+    for (int i = 1; i <= 5; ++i)
+        left.appendRow(readingRow(i, i * 0.25, 1.5, std::nullopt));
+    ASSERT_TRUE(QDir().mkpath(journalFolder));
+    ASSERT_TRUE(writeFileBytes(journalPath, exported(left)));
+
+    QProcess program;
+    start(program);
+    const QString box = windowNamed("^Confirm$");
+    ASSERT_FALSE(box.isEmpty());
+    tool("xdotool", {"windowfocus", "--sync", box, "key", "Escape"}, env);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool("xdotool", {"search", "--onlyvisible", "--name", "^Confirm$"}, env).isEmpty(); }, 10000));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(journal().readings, 5);
+    killNow(program);
+
+    QProcess again;
+    start(again);
+    EXPECT_FALSE(windowNamed("^Confirm$").isEmpty());
+    killNow(again);
+    EXPECT_TRUE(sameLog(journal().log, readCsvLog(exported(left)).log));
 }

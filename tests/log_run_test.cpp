@@ -96,7 +96,7 @@ TEST_F(LogRunTest, TimeStampsAndIdsContinueAcrossRunsAndDisconnects)
     EXPECT_EQ(run.Log.RunStartCount, 1);
 
     run.EndRun(); // the connection ended
-    EXPECT_FALSE(book.running());
+    EXPECT_FALSE(run.LoggingRunning);
     EXPECT_EQ(run.Log.ElapsedOffset, run.Log.LastElapsed);
     now += 5000;
     run.SetLogging(true, "Vdc", "");
@@ -158,7 +158,7 @@ TEST_F(LogRunTest, RunStopSteps)
         SCOPED_TRACE(c.name);
         LogRun r;
         r.Log.setUnitHeaders(c.logMain, c.logSub);
-        book.running() = c.running;
+        r.LoggingRunning = c.running;
         const RunStopStep step = r.runStopStep(c.connected, c.nowMain, c.nowSub);
         EXPECT_EQ(step.kind, c.kind);
         if (step.kind == RunStopStep::AskUnits) {
@@ -173,7 +173,7 @@ TEST_F(LogRunTest, ClearAsksOnlyForALogWithReadings)
     run.AppendReading(true, 1, true, 2);
     EXPECT_EQ(run.clearStep().kind, ClearStep::Ask);
     EXPECT_EQ(run.clearStep().question, "Are you sure you want to clear the log?");
-    book.running() = true;
+    run.LoggingRunning = true;
     EXPECT_EQ(run.clearStep().kind, ClearStep::Ignore);
 }
 

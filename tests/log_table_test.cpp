@@ -1,6 +1,6 @@
 #include "FormParts.h"
 #include "QtPrinters.h"
-#include "logging/LogRun.h"
+#include "logging/LogBook.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
 #include "gui/LoggerForm.h"
@@ -18,16 +18,23 @@ namespace {
 
 class LogTableTest : public ::testing::Test {
 protected:
-    LogRun run;
-    LogTableModel model{run.Log};
-    LogViewUpdater updater{model};
+    LogBook book;
+    LogTableModel model{book.store()};
+    LogViewUpdater updater{book, model};
 
     void append(int n)
     {
         for (int i = 0; i < n; ++i) {
-            run.AppendReading(true, 1.5 + i, i % 2 == 0, 50);
-            updater.rowsAppended();
+            const qsizetype id = book.count() + 1;
+            book.append({LogCell::number(double(id)), LogCell::number(double(id) * 0.25), LogCell::number(1.5 + i),
+                         i % 2 == 0 ? LogCell::number(50) : LogCell::dashes()});
         }
+    }
+
+    // The table has taken the last batch.
+    bool caughtUp()
+    {
+        return QTest::qWaitFor([&] { return !model.behind(); }, 2000);
     }
 };
 
@@ -35,9 +42,9 @@ protected:
 
 TEST_F(LogTableTest, ShowsTheStoreReadOnly)
 {
-    run.SetLogging(true, "Vdc", "Hz");
+    book.startRun("Vdc", "Hz");
     append(2);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "ID");
@@ -80,19 +87,17 @@ TEST_F(LogTableTest, RowsArriveInBatchesAtMostEveryInterval)
 TEST_F(LogTableTest, ClearAndReplaceResetAtOnce)
 {
     append(10);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
-    run.ClearLog();
-    updater.updateNow();
+    book.clear();
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model.rowCount(), 0);
 
     LogStore prepared;
     prepared.setUnitHeaders("Values", "Units");
     prepared.appendRow({LogCell::fromText("1"), LogCell::dashes(), LogCell::fromText("+1.0E+00"), LogCell::fromText("VDC")});
-    run.Log.replaceAll(std::move(prepared));
-    updater.updateNow();
+    book.replace(std::move(prepared), LogPoints(), GraphTitles());
     EXPECT_EQ(reset.count(), 2);
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(headers.count(), 1);
@@ -139,30 +144,30 @@ TEST_F(LoggerFormTest, LayoutOfTheTable)
     EXPECT_EQ(rows->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_EQ(part<QTableView>(form, "LogGrid")->editTriggers(), QAbstractItemView::NoEditTriggers);
     append(3);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_EQ(rows->sectionSize(2), 21);
 }
 
 TEST_F(LoggerFormTest, FollowsTheNewestRowOnlyWhileTheLastRowIsInView)
 {
     append(100);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_TRUE(lastRowInView());
     EXPECT_GT(topRow(), 80);
 
     append(7);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_TRUE(lastRowInView());
 
     part<QTableView>(form, "LogGrid")->scrollToTop(); // the user looks at older rows
     append(20);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_EQ(topRow(), 0);
     EXPECT_FALSE(form.followsNewest());
 
     part<QTableView>(form, "LogGrid")->scrollToBottom(); // and comes back down
     append(20);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_TRUE(lastRowInView());
     EXPECT_TRUE(form.followsNewest());
 }
@@ -189,7 +194,7 @@ TEST_F(LoggerFormTest, ClosingOnlyHides)
 {
     QSignalSpy closed(&form, &TLoggerForm::closed);
     append(5);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(closed.count(), 1);

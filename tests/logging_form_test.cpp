@@ -1,4 +1,5 @@
 #include "FormParts.h"
+#include "LogFiles.h"
 #include "QtPrinters.h"
 #include "gui/ControlForm.h"
 #include "gui/MessageBox.h"
@@ -12,6 +13,7 @@
 #include "gui/LoggerForm.h"
 #include "gui/LoggerSettingsForm.h"
 #include "gui/SettingsForm.h"
+#include "logging/LogBook.h"
 
 #include <QAction>
 #include <QLabel>
@@ -24,38 +26,88 @@
 
 namespace {
 
-// The main window with its log windows, connected as far as the keys are concerned.
+// The main window with its log windows, connected as far as the keys are concerned; the test
+// plays the link thread and the run's clock.
 class LoggingFormTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    TControlForm form{ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)}};
+    qint64 now = 0; // the run stopwatch, milliseconds
+    LogBook book{[this] { return now; }};
+    std::shared_ptr<HandOver> link = std::make_shared<HandOver>();
+    TControlForm form{formOptions()};
     TSettingsForm settingsForm;
     TLoggerForm loggerForm{form.loggerPlace()};
     TGraphForm graphForm{form.graphPlace()};
     TLoggerSettingsForm loggerSettingsForm;
+
+    ControlFormOptions formOptions()
+    {
+        ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+        options.logBook = &book;
+        options.handOver = link;
+        return options;
+    }
 
     void SetUp() override
     {
         MessageBox::takeAsked();
         form.attachWindows(&settingsForm, &loggerForm, &graphForm, &loggerSettingsForm);
         form.show();
-        form.SetConnectionState(Connected);
         lockUnits("Vdc", "");
     }
 
+    // The meter's readings come in these units: the locks are released as after a connection, and
+    // the next readings lock them.
     void lockUnits(const QString &main, const QString &sub)
     {
-        form.Display.table.lockedUnits[SlotMain] = main;
-        form.Display.table.lockedUnits[SlotSub] = sub;
+        mainUnits = main;
+        subUnits = sub;
+        form.SetConnectionState(Disconnected);
+        form.SetConnectionState(Connected);
+        deliver("1.50000e+00 " + onTheWire(main), sub.isEmpty() ? QString() : "5.00000e+01 " + onTheWire(sub));
     }
 
+    static QString onTheWire(QString units) { return units.replace("dc", "DC").replace("ac", "AC"); }
+
+    // One poll cycle's replies and the display tick that takes them.
+    void deliver(const QString &main, const QString &second = {})
+    {
+        link->postMainReply(main);
+        if (!second.isEmpty())
+            link->postSecondReply(second);
+        form.UpdateTimerTimer();
+    }
+
+    // A second later, a reading the run logs in the locked units: "--" without a main reading, no
+    // 2nd reply without a 2nd reading.
+    void logReading(std::optional<double> main, std::optional<double> second = std::nullopt)
+    {
+        now += 1000;
+        deliver((main ? QString::number(*main, 'e', 5) : QStringLiteral("OVLOAD")) + " " + onTheWire(mainUnits),
+                second ? QString::number(*second, 'e', 5) + " " + onTheWire(subUnits) : QString());
+    }
+
+    // Readings of 1.5 Vdc: logged by the run while one goes on, else appended to the log as they are.
     void logReadings(int n)
     {
-        for (int i = 0; i < n; ++i)
-            form.Logging.AppendReading(true, 1.5, false, 0);
+        for (int i = 0; i < n; ++i) {
+            if (book.running())
+                logReading(1.5);
+            else
+                book.append(readingRow(double(book.count() + 1), double(book.count()), 1.5, std::nullopt));
+        }
     }
 
+    QString mainUnits, subUnits; // as locked last
+
     const LogStore &log() const { return book.store(); }
+    const QAbstractItemModel &model() const { return *part<QTableView>(loggerForm, "LogGrid")->model(); }
+    // The table has taken the last batch of rows.
+    bool caughtUp()
+    {
+        return QTest::qWaitFor([&] { return model().rowCount() == log().rowCount(); }, 2000);
+    }
+    QLineEdit *intervalEdit() const { return part<QLineEdit>(loggerSettingsForm, "LoggerIntervalEdit"); }
 };
 
 } // namespace
@@ -65,7 +117,7 @@ TEST_F(LoggingFormTest, RunStopStartsAndStopsAndRefreshesTheKeys)
     emit shape(form, "RunStopButton")->clicked();
     EXPECT_TRUE(book.running());
     EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
-    EXPECT_EQ(form.LogModel->headerData(2, Qt::Horizontal).toString(), "Vdc");
+    EXPECT_EQ(model().headerData(2, Qt::Horizontal).toString(), "Vdc");
     EXPECT_EQ(shape(form, "RunStopButton")->fill(), 0x6600FF00u);
     EXPECT_FALSE(shape(form, "VdcButton")->isEnabled());
     EXPECT_FALSE(action(form, "LoggingSettingsMenu")->isEnabled());
@@ -136,7 +188,7 @@ TEST_F(LoggingFormTest, ClearAsksOnlyForANonEmptyLogAndAlwaysSaysSo)
     EXPECT_EQ(statusText(form), "Log cleared");
 
     logReadings(4);
-    form.LogUpdater->updateNow();
+    ASSERT_TRUE(caughtUp());
     form.StatusMessage("something else");
     MessageBox::setNextAnswer(QMessageBox::No);
     form.ManLogButtonClick();
@@ -147,13 +199,14 @@ TEST_F(LoggingFormTest, ClearAsksOnlyForANonEmptyLogAndAlwaysSaysSo)
     MessageBox::setNextAnswer(QMessageBox::Yes);
     form.ManLogButtonClick();
     EXPECT_EQ(log().LogCount(), 0);
-    EXPECT_EQ(form.LogModel->rowCount(), 0);
+    EXPECT_EQ(model().rowCount(), 0);
     EXPECT_EQ(statusText(form), "Log cleared");
     EXPECT_FALSE(shape(form, "ManLogButton")->isEnabled());
     MessageBox::takeAsked();
 
     logReadings(1);
-    book.running() = true;
+    form.RunStopButtonClick();
+    ASSERT_TRUE(book.running());
     form.ManLogButtonClick(); // ignored during a run
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
     EXPECT_EQ(log().LogCount(), 1);
@@ -175,22 +228,22 @@ TEST_F(LoggingFormTest, LoggerSettingsFromTheMenu)
     action(form, "LoggingSettingsMenu")->trigger();
     ASSERT_TRUE(loggerSettingsForm.isVisible());
     EXPECT_EQ(loggerSettingsForm.pos(), form.pos() + QPoint(45, 45));
-    EXPECT_EQ(loggerSettingsForm.LoggerIntervalEdit->text(), "1");
+    EXPECT_EQ(intervalEdit()->text(), "1");
 
-    loggerSettingsForm.LoggerIntervalEdit->setText("abc");
+    intervalEdit()->setText("abc");
     MessageBox::setNextAnswer(QMessageBox::Cancel);
-    loggerSettingsForm.OKButton->click();
+    part<QPushButton>(loggerSettingsForm, "OKButton")->click();
     EXPECT_EQ(MessageBox::takeAsked(),
               QStringList{"Invalid entry\n\nSorry, but the entered value needs to be numeric in units of seconds."});
     EXPECT_TRUE(loggerSettingsForm.isVisible());
-    EXPECT_EQ(form.iLogInterval, 1000);
+    EXPECT_EQ(form.logInterval(), 1000);
 
-    loggerSettingsForm.LoggerIntervalEdit->setText("0.25");
-    loggerSettingsForm.OKButton->click();
+    intervalEdit()->setText("0.25");
+    part<QPushButton>(loggerSettingsForm, "OKButton")->click();
     EXPECT_FALSE(loggerSettingsForm.isVisible());
-    EXPECT_EQ(form.iLogInterval, 250);
+    EXPECT_EQ(form.logInterval(), 250);
     form.LogSettingsActionExecute();
-    EXPECT_EQ(loggerSettingsForm.LoggerIntervalEdit->text(), "0.25");
+    EXPECT_EQ(intervalEdit()->text(), "0.25");
     form.LogSettingsActionExecute(); // already open: only brought to the front
     EXPECT_TRUE(loggerSettingsForm.isVisible());
 }
@@ -204,7 +257,7 @@ TEST_F(LoggingFormTest, TheLogTableOpensBesideTheMainWindowAndClosingOnlyHides)
     EXPECT_EQ(loggerForm.size(), QSize(440, form.height()));
 
     logReadings(3);
-    form.LogUpdater->updateNow();
+    ASSERT_TRUE(caughtUp());
     loggerForm.close();
     EXPECT_FALSE(action(form, "LoggingShowLogMenu")->isChecked());
     form.LoggerShowLogActionExecute();
@@ -219,18 +272,20 @@ TEST_F(LoggingFormTest, TheLogTableOpensBesideTheMainWindowAndClosingOnlyHides)
     form.ShowListButtonDblClick();
     EXPECT_TRUE(loggerForm.isVisible());
     EXPECT_EQ(loggerForm.pos(), QPoint(form.x() + form.width(), form.y()));
-    EXPECT_EQ(form.LoggerWidth, 440);
-    EXPECT_EQ(form.LoggerHeight, form.height());
+    EXPECT_EQ(form.loggerPlace().width, 440);
+    EXPECT_EQ(form.loggerPlace().height, form.height());
 }
 
 TEST_F(LoggingFormTest, TheLogTableKeepsAStoredPlace)
 {
     QTemporaryDir other;
-    TControlForm placed{ControlFormOptions{other.filePath("K472_settings.xml"), false, QSize(1920, 1080)}};
-    placed.LoggerLeft = 300;
-    placed.LoggerTop = 200;
-    placed.LoggerWidth = 500;
-    placed.LoggerHeight = 300;
+    const QString settings = other.filePath("K472_settings.xml");
+    ASSERT_TRUE(writeFileBytes(settings, utf16File(documentText(
+                                             {"<?xml version='1.0' encoding='utf-16'?>", "<settings>", "  <interface>",
+                                              "    <Connection>1</Connection>", "  </interface>", "  <LoggerForm>", "    <Left>300</Left>",
+                                              "    <Top>200</Top>", "    <Width>500</Width>", "    <Height>300</Height>",
+                                              "  </LoggerForm>", "</settings>"}))));
+    TControlForm placed{ControlFormOptions{settings, false, QSize(1920, 1080)}};
     TLoggerForm table{placed.loggerPlace()};
     placed.attachWindows(nullptr, &table, nullptr, nullptr);
     placed.LoggerShowLogActionExecute();
@@ -242,10 +297,11 @@ TEST_F(LoggingFormTest, StatisticsWindowFromTheMenu)
 {
     form.RunStopButtonClick();
     for (double v : {1.0, 2.0, 3.0, 4.0})
-        form.Logging.AppendReading(true, v, false, 0);
+        logReading(v);
     action(form, "LoggingStatisticsMenu")->trigger();
-    ASSERT_TRUE(form.LogStatisticsForm);
-    TLogStatisticsForm &stats = *form.LogStatisticsForm;
+    TLogStatisticsForm *statistics = topLevelWindow<TLogStatisticsForm>();
+    ASSERT_TRUE(statistics);
+    TLogStatisticsForm &stats = *statistics;
     EXPECT_TRUE(stats.isVisible());
     EXPECT_FALSE(stats.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(stats.text(0, 0), "Main (Vdc)");
@@ -258,12 +314,12 @@ TEST_F(LoggingFormTest, StatisticsWindowFromTheMenu)
     EXPECT_EQ(stats.text(1, 1), "0");
     EXPECT_EQ(stats.text(1, 2), "--");
 
-    form.Logging.AppendReading(true, 10.0, false, 0); // live, within a few refreshes
+    logReading(10.0); // live, within a few refreshes
     EXPECT_TRUE(QTest::qWaitFor([&] { return stats.text(0, 1) == "5"; }, 2000));
     EXPECT_EQ(stats.text(0, 5), "10");
     stats.hide();
     action(form, "LoggingStatisticsMenu")->trigger(); // the same window again
-    EXPECT_EQ(form.LogStatisticsForm.get(), &stats);
+    EXPECT_EQ(topLevelWindow<TLogStatisticsForm>(), &stats);
     EXPECT_TRUE(stats.isVisible());
 }
 
@@ -273,10 +329,9 @@ TEST_F(LoggingFormTest, TheGraphFollowsTheLog)
     form.RunStopButtonClick();
     EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis->label(), "Main Reading mVdc");
     EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis2->label(), "2nd Reading Hz");
-    form.Logging.AppendReading(true, 1.5, false, 0);
-    form.Logging.AppendReading(true, 1.6, true, 50);
-    form.Logging.AppendReading(false, 0, true, 50);
-    form.LogUpdater->rowsAppended();
+    logReading(1.5);
+    logReading(1.6, 50);
+    logReading(std::nullopt, 50);
     ASSERT_TRUE(QTest::qWaitFor([&] { return part<LogSeries>(graphForm, "Series1")->pointCount() == 2; }, 2000));
     EXPECT_EQ(part<LogSeries>(graphForm, "Series2")->pointCount(), 2); // no point for an invalid reading
 
@@ -292,15 +347,36 @@ TEST_F(LoggingFormTest, TheGraphFollowsTheLog)
 TEST_F(LoggingFormTest, StatisticsOfTheRangeInViewInTheGraph)
 {
     form.RunStopButtonClick();
-    for (int i = 0; i < 10; ++i) {
-        book.store().LastElapsed = i; // one reading a second, as a run would log them
-        book.store().appendRow({LogCell::number(i + 1), LogCell::number(i), LogCell::number(i * 2.0), LogCell::dashes()});
-    }
+    now = -1000;
+    for (int i = 0; i < 10; ++i)
+        logReading(i * 2.0); // one reading a second, from 0 s
     part<GraphPlot>(graphForm, "Graph")->xAxis->setRange(2.5, 5.5);
     form.LogStatisticsActionExecute();
-    TLogStatisticsForm &stats = *form.LogStatisticsForm;
+    TLogStatisticsForm &stats = *topLevelWindow<TLogStatisticsForm>();
     EXPECT_EQ(stats.viewCaption(), "<i>Graph view: 2.5 s to 5.5 s</i>");
     EXPECT_EQ(stats.text(2, 1), "3"); // readings at 3, 4 and 5 s
+    EXPECT_EQ(stats.text(2, 2), "8");
+    EXPECT_EQ(stats.text(2, 4), "6");
+    EXPECT_EQ(stats.text(2, 5), "10");
+    EXPECT_EQ(stats.text(2, 6), "2 s");
+    EXPECT_EQ(stats.text(0, 1), "10");
+    EXPECT_EQ(stats.text(0, 6), "9 s");
+}
+
+// An imported log whose time stamps go back: the figures of the view are those of the readings
+// whose time stamps lie in it, whatever their rows.
+TEST_F(LoggingFormTest, StatisticsOfTheViewForTimeStampsThatGoBack)
+{
+    LogStore unsorted;
+    unsorted.setUnitHeaders("Vdc", "");
+    const double times[] = {5, 1, 9, 3, 7, 2, 8, 4, 6, 0};
+    for (int i = 0; i < 10; ++i)
+        unsorted.appendRow(readingRow(i + 1, times[i], times[i] * 2.0, std::nullopt));
+    holdLog(book, std::move(unsorted), true);
+    part<GraphPlot>(graphForm, "Graph")->xAxis->setRange(2.5, 5.5);
+    form.LogStatisticsActionExecute();
+    TLogStatisticsForm &stats = *topLevelWindow<TLogStatisticsForm>();
+    EXPECT_EQ(stats.text(2, 1), "3"); // readings at 3, 4 and 5 s, in rows 4, 8 and 1
     EXPECT_EQ(stats.text(2, 2), "8");
     EXPECT_EQ(stats.text(2, 4), "6");
     EXPECT_EQ(stats.text(2, 5), "10");

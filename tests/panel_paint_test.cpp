@@ -75,13 +75,13 @@ TEST_F(PanelPaint, PaintsCopyThePictureWithoutRenderingItAgain)
 
 TEST_F(PanelPaint, TheSameValueAgainRepaintsNothing)
 {
-    paints.watch(part<StatusLabel>(*form, "Status"));
+    paints.watch(label(*form, "Status"));
     paints.watch(shape(*form, "TxLED"));
 
     form->StatusMessage(QStringLiteral("Ready"));
     shape(*form, "TxLED")->setFill(0xAA00FF00);
     ASSERT_TRUE(repaintPassDone(label(*form, "SendLabel")));
-    const int status = paints[part<StatusLabel>(*form, "Status")];
+    const int status = paints[label(*form, "Status")];
     const int lamp = paints[shape(*form, "TxLED")];
     EXPECT_GE(status, 1);
     EXPECT_GE(lamp, 1);
@@ -90,6 +90,6 @@ TEST_F(PanelPaint, TheSameValueAgainRepaintsNothing)
     shape(*form, "TxLED")->setFill(0xAA00FF00);
     shape(*form, "Vdc_LED")->setStroke(shape(*form, "Vdc_LED")->stroke(), 6);
     ASSERT_TRUE(repaintPassDone(label(*form, "SendLabel")));
-    EXPECT_EQ(paints[part<StatusLabel>(*form, "Status")], status);
+    EXPECT_EQ(paints[label(*form, "Status")], status);
     EXPECT_EQ(paints[shape(*form, "TxLED")], lamp);
 }
