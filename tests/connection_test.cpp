@@ -254,7 +254,7 @@ TEST_P(PanelResetOnEveryWayOut, NextConnectionFindsAFreshPanel)
     EXPECT_NE(shape(*form, "ShiftButton")->fill(), PanelColors::ShiftOn);
     EXPECT_FALSE(book.running());
     EXPECT_EQ(shape(*form, "Function2Button")->fill(), 0xFFB6B6B6u); // unavailable, not latched
-    EXPECT_FALSE(link->command()); // nothing waits for the poll loop
+    EXPECT_FALSE(link->command());                                   // nothing waits for the poll loop
     EXPECT_FALSE(part<QTimer>(*form, "UpdateTimer")->isActive());
 
     // The next connection polls the main display's mode and sends nothing left over.

@@ -170,11 +170,6 @@ TEST_F(ControlFormTest, ClientAreaIsFixedAndComponentsSitWhereTheyBelong)
 
 TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
 {
-    SettingsValues saved;
-    saved.idn = "ORVELTRON, K472, 2.0"; // the last connection's identification
-    saved.connection = {Serial, ProgramInfo::DefaultComPort, ProgramInfo::DefaultTcpHost, ProgramInfo::DefaultTcpPort};
-    saved.logInterval = 1000;
-    writeSettings(documentText(settingsLines(saved, QDateTime::currentDateTime())));
     auto form = makeForm();
     form->SetConnectionState(Connecting);
     EXPECT_EQ(label(*form, "ConnectionStatus")->text(), "Connecting...");
@@ -187,7 +182,9 @@ TEST_F(ControlFormTest, SetConnectionStateRefreshesIndicatorAndKeys)
     form->SetConnectionState(Connected);
     EXPECT_EQ(label(*form, "ConnectionStatus")->text(), "CONNECTED");
     EXPECT_EQ(labelColor(label(*form, "ConnectionStatus")), 0xFF00AA00u);
-    EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Disconnect from ORVELTRON, K472, 2.0 on " + ProgramInfo::DefaultComPort);
+    // No connection attempt has identified a meter yet (the live tests show the identification here).
+    EXPECT_TRUE(form->identification().isEmpty());
+    EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Disconnect from " + form->identification() + " on " + ProgramInfo::DefaultComPort);
     EXPECT_TRUE(shape(*form, "PowerButton")->isEnabled());
     EXPECT_TRUE(action(*form, "DisconnectMenu")->isEnabled());
     EXPECT_TRUE(shape(*form, "VdcButton")->isEnabled());
@@ -333,6 +330,7 @@ TEST_F(ControlFormTest, MinMaxResetByDoubleClickAndZoomByClick)
     auto form = makeForm();
     form->show();
     form->SetConnectionState(Connected);
+    deliverReading(*form); // the first reading in new units starts the extremes afresh
     deliverReading(*form, "1.00000e+00 VDC");
     deliverReading(*form, "2.00000e+00 VDC");
     EXPECT_EQ(label(*form, "MinRdg")->text(), "1Vdc");

@@ -160,7 +160,8 @@ protected:
     {
         form->Connect();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 8000));
-        QObject::connect(form->findChild<UpdateThread *>(), &UpdateThread::statusMessage, form.get(), [this](const QString &text) { statuses << text; });
+        QObject::connect(form->findChild<UpdateThread *>(), &UpdateThread::statusMessage, form.get(),
+                         [this](const QString &text) { statuses << text; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return showsReadingIn(*form, "Vdc"); }, 8000));
         const qsizetype start = log().LogCount();
         form->RunStopButtonClick();

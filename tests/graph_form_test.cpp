@@ -50,9 +50,9 @@ protected:
         QObject::connect(graph(), &QCustomPlot::afterReplot, [this] { ++replots; });
     }
 
-    GraphPlot *graph() const { return graph(); }
-    LogSeries *series1() const { return series1(); }
-    LogSeries *series2() const { return series2(); }
+    GraphPlot *graph() const { return part<GraphPlot>(form, "Graph"); }
+    LogSeries *series1() const { return part<LogSeries>(form, "Series1"); }
+    LogSeries *series2() const { return part<LogSeries>(form, "Series2"); }
 
     // Waits for the batch that brings the rows appended so far to the views.
     void follow()
@@ -173,23 +173,22 @@ TEST_F(GraphFormTest, AppendAddsOnlyNewRowsAndSkipsCellsThatAreNoNumber)
 TEST_F(GraphFormTest, AClearedOrReplacedLogStartsOver)
 {
     // Cleared, then new readings; or replaced by a prepared log in one step.
-    const std::function<void()> refills[] = {[this] {
-                                                 book.clear();
-                                                 addSeconds(book, 100, 4);
-                                                 follow();
-                                             },
-                                             [this] {
-                                                 LogBook prepared;
-                                                 addSeconds(prepared, 100, 4);
-                                                 LogStore rows;
-                                                 for (qsizetype r = 0; r < prepared.count(); ++r)
-                                                     rows.appendRow({LogCell::number(double(r + 1)),
-                                                                     LogCell::number(*prepared.store().cellNumber(r, 1)),
-                                                                     LogCell::number(*prepared.store().cellNumber(r, 2)),
-                                                                     LogCell::number(*prepared.store().cellNumber(r, 3))});
-                                                 LogPoints points = LogPoints::of(rows);
-                                                 book.replace(std::move(rows), std::move(points), GraphTitles());
-                                             }};
+    const std::function<void()> refills[] = {
+        [this] {
+            book.clear();
+            addSeconds(book, 100, 4);
+            follow();
+        },
+        [this] {
+            LogBook prepared;
+            addSeconds(prepared, 100, 4);
+            LogStore rows;
+            for (qsizetype r = 0; r < prepared.count(); ++r)
+                rows.appendRow({LogCell::number(double(r + 1)), LogCell::number(*prepared.store().cellNumber(r, 1)),
+                                LogCell::number(*prepared.store().cellNumber(r, 2)), LogCell::number(*prepared.store().cellNumber(r, 3))});
+            LogPoints points = LogPoints::of(rows);
+            book.replace(std::move(rows), std::move(points), GraphTitles());
+        }};
     for (const auto &refill : refills) {
         addSeconds(book, 0, 10);
         follow();

@@ -59,5 +59,6 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
     // Once the link falls quiet, the lamps show it dark.
     form.Disconnect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.connectionState() == Disconnected; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shape(form, "TxLED")->fill() == 0xAA004400u && shape(form, "RxLED")->fill() == 0xAA440000u; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shape(form, "TxLED")->fill() == 0xAA004400u && shape(form, "RxLED")->fill() == 0xAA440000u; }, 3000));
 }

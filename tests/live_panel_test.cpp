@@ -41,7 +41,8 @@ protected:
 
     bool showsMain(const QString &text, const QString &units, int ms = 4000)
     {
-        return QTest::qWaitFor([&] { return label(*form, "CurrentReading")->text() == text && label(*form, "UnitsLabel")->text() == units; }, ms);
+        return QTest::qWaitFor(
+            [&] { return label(*form, "CurrentReading")->text() == text && label(*form, "UnitsLabel")->text() == units; }, ms);
     }
 
     bool traceHas(const QString &line, int ms = 4000)
@@ -111,7 +112,7 @@ TEST_P(LivePanel, SecondDisplayPollsItsModeAndTakesTheSecondCommands)
     ASSERT_TRUE(QTest::qWaitFor([&] { return label(*form, "SubReadingLabel")->text() == "500.000"; }, 4000));
     EXPECT_EQ(label(*form, "SubReadingUnitsLabel")->text(), "mVdc");
     EXPECT_TRUE(QTest::qWaitFor([&] { return lampLit(*form, "Vdc_LED"); }, 3000)); // the second display's function
-    EXPECT_EQ(label(*form, "RangeRdg")->text(), "10V"); // the range readout stays the main display's
+    EXPECT_EQ(label(*form, "RangeRdg")->text(), "10V");                            // the range readout stays the main display's
 }
 
 TEST_P(LivePanel, HoldFreezesTheReadingLabels)

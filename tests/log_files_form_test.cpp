@@ -198,7 +198,7 @@ TEST_F(LogFilesForm, ImportOfAnExportedFileGivesTheSameLogAndTheSameBytes)
     EXPECT_EQ(model().headerData(2, Qt::Horizontal).toString(), "mVdc");
     EXPECT_TRUE(loggerForm.isVisible());
     // Rows whose reading is "--" are in the table but give no point.
-    EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 30);
+    EXPECT_EQ(series("Series1").pointCount(), 30);
     EXPECT_EQ(part<LogSeries>(graphForm, "Series2")->pointCount(), 32);
     EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis->label(), "Main Reading mVdc");
     EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis2->label(), "2nd Reading Hz");
@@ -255,8 +255,9 @@ TEST_F(LogFilesForm, TheOverwriteQuestionNamesTheFileWritten)
     holdLog(manyReadings(3));
     MessageBox::setNextAnswer(QMessageBox::No);
     exportTo(dir.filePath("data.txt"));
-    EXPECT_EQ(MessageBox::takeAsked(), QStringList{"data.txt.csv already exists.\nDo you want to replace it?\n\n"
-                                                   + QDir::toNativeSeparators(dir.filePath("data.txt.csv"))});
+    EXPECT_EQ(MessageBox::takeAsked(),
+              QStringList{"data.txt.csv already exists.\nDo you want to replace it?\n\n"
+                          + QDir::toNativeSeparators(dir.filePath("data.txt.csv"))});
     EXPECT_EQ(fileBytes(dir.filePath("data.txt.csv")), written);
     EXPECT_FALSE(log().LogSaved);
 
@@ -283,8 +284,8 @@ TEST_F(LogFilesForm, ExportingToANamedPipeIsRefusedAtOnce)
     EXPECT_LT(timer.elapsed(), 1000);
     const QStringList asked = MessageBox::takeAsked();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[1], "COULDN'T EXPORT THE LOG\n\nCannot write " + QDir::toNativeSeparators(pipe)
-                            + ": it is a named pipe or a socket, not a file");
+    EXPECT_EQ(asked[1],
+              "COULDN'T EXPORT THE LOG\n\nCannot write " + QDir::toNativeSeparators(pipe) + ": it is a named pipe or a socket, not a file");
     EXPECT_FALSE(log().LogSaved);
 }
 
@@ -371,16 +372,16 @@ TEST_P(LogFilesImportFailures, LeaveTheirText)
     importFrom(path);
     EXPECT_EQ(status(), QString::fromUtf8(c.status).replace("PATH", QDir::toNativeSeparators(path)));
     EXPECT_EQ(log().rowCount(), c.logKept ? 2 : 0);
-    EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 0);
+    EXPECT_EQ(series("Series1").pointCount(), c.logKept ? 2 : 0);
     EXPECT_FALSE(progressBar().isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LogFilesImportFailures,
-                         ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH - No such file or directory", true},
-                                           ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n",
-                                                         "Failed to find any readings in this file..", false},
-                                           ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
-                         CaseNamedBy<&ImportFailure::what>());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogFilesImportFailures,
+    ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH - No such file or directory", true},
+                      ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file..", false},
+                      ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
+    CaseNamedBy<&ImportFailure::what>());
 
 TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
 {
@@ -523,7 +524,7 @@ TEST_P(LogFilesDownloads, FillTheLog)
     EXPECT_EQ(model().headerData(2, Qt::Horizontal).toString(), c.count > 0 ? "Values" : "");
     EXPECT_EQ(model().rowCount(), c.rows.size());
     EXPECT_TRUE(log().LogSaved); // not changed by the download
-    EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 0);
+    EXPECT_EQ(series("Series1").pointCount(), 0);
     EXPECT_EQ(action(form, "ExportAllMenu")->isEnabled(), !c.rows.isEmpty());
     EXPECT_TRUE(action(form, "DownloadLogMenu")->isEnabled());
 }
@@ -739,7 +740,7 @@ TEST_P(LogFilesRecovery, TheJournalLeftBehindIsOffered)
         EXPECT_TRUE(sameLog(log(), left));
         EXPECT_FALSE(log().LogSaved);
         EXPECT_EQ(status(), "Recovered 3 readings from the log journal");
-        EXPECT_EQ(part<LogSeries>(graphForm, "Series1")->pointCount(), 3);
+        EXPECT_EQ(series("Series1").pointCount(), 3);
         // The journal goes on with the next run.
         connect();
         deliverReading(QStringLiteral("5.00000e+01 Hz")); // the 2nd display's units too

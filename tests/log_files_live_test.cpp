@@ -162,10 +162,12 @@ TEST(LogDownloadCut, AReplyCutAtItsLimitIsReportedAndTheLineDrained)
     form->Connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
     action(*form, "DownloadLogMenu")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(*form).startsWith("Download stopped"); }, 120000)) << statusText(*form).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(*form).startsWith("Download stopped"); }, 120000))
+        << statusText(*form).toStdString();
     // The records whose comma lies within the limit; the one cut in two is not kept.
     const qsizetype kept = meterLogReply(Records).first(Commands::LogReplyLimit).count(',');
-    EXPECT_EQ(statusText(*form), QStringLiteral("Download stopped at the 64 MiB reply limit - downloaded %1 of %2 records").arg(kept).arg(Records));
+    EXPECT_EQ(statusText(*form),
+              QStringLiteral("Download stopped at the 64 MiB reply limit - downloaded %1 of %2 records").arg(kept).arg(Records));
     ASSERT_EQ(book.store().rowCount(), kept);
     EXPECT_EQ(book.store().cellText(kept - 1, LogStore::IndexColumn), QString::number(kept));
     sim->clearTrace();

@@ -78,13 +78,15 @@ protected:
         form.UpdateTimerTimer();
     }
 
-    // A second later, a reading the run logs in the locked units: "--" without a main reading, no
-    // 2nd reply without a 2nd reading.
+    // A second later, a reading the run logs in the locked units; a reading not given is one the
+    // meter could not make ("--").
     void logReading(std::optional<double> main, std::optional<double> second = std::nullopt)
     {
+        const auto reply = [](std::optional<double> value, const QString &units) {
+            return (value ? QString::number(*value, 'e', 5) : QStringLiteral("OVLOAD")) + " " + onTheWire(units);
+        };
         now += 1000;
-        deliver((main ? QString::number(*main, 'e', 5) : QStringLiteral("OVLOAD")) + " " + onTheWire(mainUnits),
-                second ? QString::number(*second, 'e', 5) + " " + onTheWire(subUnits) : QString());
+        deliver(reply(main, mainUnits), reply(second, subUnits));
     }
 
     // Readings of 1.5 Vdc: logged by the run while one goes on, else appended to the log as they are.
@@ -280,11 +282,11 @@ TEST_F(LoggingFormTest, TheLogTableKeepsAStoredPlace)
 {
     QTemporaryDir other;
     const QString settings = other.filePath("K472_settings.xml");
-    ASSERT_TRUE(writeFileBytes(settings, utf16File(documentText(
-                                             {"<?xml version='1.0' encoding='utf-16'?>", "<settings>", "  <interface>",
-                                              "    <Connection>1</Connection>", "  </interface>", "  <LoggerForm>", "    <Left>300</Left>",
-                                              "    <Top>200</Top>", "    <Width>500</Width>", "    <Height>300</Height>",
-                                              "  </LoggerForm>", "</settings>"}))));
+    ASSERT_TRUE(writeFileBytes(
+        settings,
+        utf16File(documentText({"<?xml version='1.0' encoding='utf-16'?>", "<settings>", "  <interface>", "    <Connection>1</Connection>",
+                                "  </interface>", "  <LoggerForm>", "    <Left>300</Left>", "    <Top>200</Top>", "    <Width>500</Width>",
+                                "    <Height>300</Height>", "  </LoggerForm>", "</settings>"}))));
     TControlForm placed{ControlFormOptions{settings, false, QSize(1920, 1080)}};
     TLoggerForm table{placed.loggerPlace()};
     placed.attachWindows(nullptr, &table, nullptr, nullptr);
