@@ -16,13 +16,15 @@ public:
 
     static constexpr int IntervalMs = 40;
 
+    // Brings the views up to the log now rather than with the next batch.
+    void updateNow();
+
 signals:
     // The table has caught up with the log; other views take what is new.
     void updated();
 
 private:
     void rowsAppended();
-    void updateNow();
     void flush();
 
     LogTableModel &model_;
