@@ -61,8 +61,8 @@ const StopQuestion stopQuestions[] = {
      "DOWNLOAD IN PROGRESS. STOP IT AND EXIT?\n\n If you exit now, the download from the hardware stops. Do "
      "you want to stop it and exit?"},
     {LogBook::Work::Recovery,
-     "THE LOG JOURNAL IS BEING READ. STOP AND EXIT?\n\n If you exit now, the journal is kept and offered "
-     "again at the next start. Do you want to stop and exit?"},
+     "THE UNSAVED LOG OF THE LAST RUN IS NOT RECOVERED YET. EXIT ANYWAY?\n\n If you exit now, its journal is kept and "
+     "offered again at the next start. Do you want to exit?"},
 };
 
 } // namespace

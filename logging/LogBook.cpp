@@ -225,7 +225,7 @@ void LogBook::importEnded(const QString &path, LogFileRead &read, bool cancelled
         emit status(QStringLiteral("Import cancelled - the log is as it was"));
         break;
     case CsvFileImport::CannotOpen:
-        emit status(QStringLiteral("Problems getting hold of: ") + QDir::toNativeSeparators(path) + QStringLiteral(" - ")
+        emit status(QStringLiteral("Problems getting hold of: ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
                     + read.file.reason);
         break;
     case CsvFileImport::CannotRead:

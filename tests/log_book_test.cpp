@@ -206,7 +206,7 @@ TEST_F(LogBookTest, AFailedImportGivesTheSystemsReason)
 {
     ASSERT_TRUE(book.importCsv(file("missing.csv"), NaturalColumnOrder));
     ASSERT_TRUE(idle());
-    EXPECT_EQ(lastStatus(), "Problems getting hold of: " + QDir::toNativeSeparators(file("missing.csv")) + " - No such file or directory");
+    EXPECT_EQ(lastStatus(), "Problems getting hold of: " + QDir::toNativeSeparators(file("missing.csv")) + ": No such file or directory");
     // A file that opens but cannot be read: the process's own memory, unmapped at its start.
     ASSERT_TRUE(book.importCsv("/proc/self/mem", NaturalColumnOrder));
     ASSERT_TRUE(idle());

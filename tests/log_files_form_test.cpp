@@ -378,7 +378,7 @@ TEST_P(LogFilesImportFailures, LeaveTheirText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogFilesImportFailures,
-    ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH - No such file or directory", true},
+    ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH: No such file or directory", true},
                       ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file..", false},
                       ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
     CaseNamedBy<&ImportFailure::what>());
