@@ -215,7 +215,7 @@ void TControlForm::askToRecover(qsizetype readings, const QDateTime &lastReading
                              else
                                  book_.postponeRecovery();
                          },
-                         {{QMessageBox::Yes, QStringLiteral("Recover")},
-                          {QMessageBox::Discard, QStringLiteral("Delete readings")},
-                          {QMessageBox::Cancel, QStringLiteral("Decide later")}});
+                         {{QMessageBox::Yes, QStringLiteral("&Recover")},
+                          {QMessageBox::Discard, QStringLiteral("&Delete readings")},
+                          {QMessageBox::Cancel, QStringLiteral("Decide &later")}});
 }

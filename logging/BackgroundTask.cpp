@@ -17,11 +17,12 @@ void BackgroundTask::cancel()
     progress_->cancelled = true;
 }
 
-bool BackgroundTask::start(Work work)
+bool BackgroundTask::start(Work work, qint64 total)
 {
     if (thread_)
         return false;
     progress_ = std::make_shared<TaskProgress>();
+    progress_->total = total;
     // The outcome is written by the work's thread before it finishes and read here after it has.
     thread_.reset(QThread::create([this, work = std::move(work), progress = progress_] { outcome_ = work(*progress); }));
     thread_->setObjectName(QStringLiteral("Log file"));

@@ -29,8 +29,9 @@ public:
     explicit BackgroundTask(QObject *parent = nullptr);
     ~BackgroundTask() override;
 
-    // Starts the work; false, and nothing started, while other work is under way.
-    bool start(Work work);
+    // Starts the work, with the size of the whole when it is known beforehand (so progress can be
+    // shown from the start); false, and nothing started, while other work is under way.
+    bool start(Work work, qint64 total = 0);
     bool busy() const { return thread_ != nullptr; }
     // Asks the work under way to stop; its outcome still comes, and can see that it was cancelled.
     void cancel();

@@ -1,6 +1,7 @@
 #include "logging/LogBook.h"
 
 #include "logging/CsvImport.h"
+#include "logging/JournalRecovery.h"
 #include "logging/LogJournal.h"
 #include "logging/MeterLogParser.h"
 
@@ -13,6 +14,13 @@
 struct LogFileRead {
     CsvFileImport file;
     LogPoints points;
+};
+
+// The whole readings a crash journal holds, read off the window's thread with their points.
+struct JournalFound {
+    JournalRecovery found;
+    LogPoints points;
+    QDateTime lastReading; // when the file was last written
 };
 
 // The meter's log as it arrives: parsed in the link thread, taken by the log when the reply is in.
@@ -174,10 +182,11 @@ void LogBook::endWork()
     emit workEnded();
 }
 
-void LogBook::startFileWork(Work work, BackgroundTask::Work job)
+// Started before it is announced, so the window sees its progress (and its size, when known) at once.
+void LogBook::startFileWork(Work work, qint64 total, BackgroundTask::Work job)
 {
+    task_->start(std::move(job), total);
     beginWork(work);
-    task_->start(std::move(job));
 }
 
 bool LogBook::exportCsv(const QString &path, const ColumnOrder &order)
@@ -185,7 +194,7 @@ bool LogBook::exportCsv(const QString &path, const ColumnOrder &order)
     if (busy() || running() || count() < 1)
         return false;
     // No run can start while the file is written: the log stays as it is until the outcome is in.
-    startFileWork(Work::Export, [this, path, order, identification = identification_](TaskProgress &progress) {
+    startFileWork(Work::Export, run_.Log.rowCount(), [this, path, order, identification = identification_](TaskProgress &progress) {
         const QString error = exportCsvFile(path, run_.Log, identification, order, &progress);
         return [this, path, error] { exportEnded(path, error, task_->progress().cancelled); };
     });
@@ -211,7 +220,7 @@ bool LogBook::importCsv(const QString &path, const ColumnOrder &order)
 {
     if (busy() || running())
         return false;
-    startFileWork(Work::Import, [this, path, order](TaskProgress &progress) {
+    startFileWork(Work::Import, QFileInfo(path).size(), [this, path, order](TaskProgress &progress) {
         const std::shared_ptr<LogFileRead> read = readLogFile(path, order, progress);
         return [this, path, read] { importEnded(path, *read, task_->progress().cancelled); };
     });
@@ -346,45 +355,46 @@ void LogBook::offerRecovery()
 {
     if (!journal_->leftBehind() || busy())
         return;
-    startFileWork(Work::Recovery, [this, path = journal_->path()](TaskProgress &progress) {
-        const std::shared_ptr<LogFileRead> read = readLogFile(path, NaturalColumnOrder, progress);
-        const QDateTime lastReading = QFileInfo(path).lastModified();
-        return [this, read, lastReading] { recoveryRead(read, lastReading, task_->progress().cancelled); };
+    startFileWork(Work::Recovery, QFileInfo(journal_->path()).size(), [this, path = journal_->path()](TaskProgress &progress) {
+        auto read = std::make_shared<JournalFound>();
+        read->found = recoverJournalFile(path, &progress);
+        read->points = LogPoints::of(read->found.log);
+        read->lastReading = QFileInfo(path).lastModified();
+        return [this, read] { recoveryRead(read, task_->progress().cancelled); };
     });
 }
 
-void LogBook::recoveryRead(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading, bool cancelled)
+void LogBook::recoveryRead(const std::shared_ptr<JournalFound> &read, bool cancelled)
 {
-    const CsvFileImport &file = read->file;
-    if (cancelled || file.outcome != CsvFileImport::Read) {
-        if (!cancelled)
-            emit status(QStringLiteral("Couldn't read the log journal ") + QDir::toNativeSeparators(journal_->path()) + QStringLiteral(": ")
-                        + file.reason);
+    // Stopped before it was read whole: the journal stays for the next start.
+    if (cancelled) {
         postponeRecovery();
         return;
     }
-    if (file.content.readings < 1) {
+    const qsizetype readings = read->found.log.rowCount();
+    if (readings < 1) {
         dropJournal();
         endWork();
         return;
     }
     offered_ = read;
-    emit recoveryOffered(file.content.readings, lastReading);
+    emit recoveryOffered(readings, read->lastReading);
 }
 
 void LogBook::recover()
 {
     if (!offered_)
         return;
-    const std::shared_ptr<LogFileRead> read = std::exchange(offered_, nullptr);
-    LogStore &log = read->file.content.log;
+    const std::shared_ptr<JournalFound> read = std::exchange(offered_, nullptr);
+    LogStore &log = read->found.log;
     const qsizetype readings = log.rowCount();
     log.LogSaved = false;
     emit logLoaded();
     const GraphTitles titles = titlesOf(log);
     replace(std::move(log), std::move(read->points), titles);
-    reportJournal(journal_->resume(run_.Log, identification_));
+    // The journal's word on its protection, when it has one, comes after this and stays in sight.
     emit status(QStringLiteral("Recovered ") + QString::number(readings) + QStringLiteral(" readings from the log journal"));
+    reportJournal(journal_->resume(run_.Log, identification_, read->found.wholeBytes));
     endWork();
 }
 
@@ -420,8 +430,8 @@ void LogBook::dropJournal()
         journal_->drop();
 }
 
-void LogBook::reportJournal(const std::optional<QString> &error)
+void LogBook::reportJournal(const std::optional<QString> &text)
 {
-    if (error)
-        emit status(QStringLiteral("Couldn't keep the log journal ") + *error + QStringLiteral(" - logging goes on"));
+    if (text)
+        emit status(*text);
 }

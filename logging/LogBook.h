@@ -16,6 +16,7 @@
 
 class LogJournal;
 struct LogFileRead;
+struct JournalFound;
 struct DownloadState;
 
 // The graph's axis titles that go with the log: the units after a run start or a file read, the
@@ -130,13 +131,13 @@ private:
     void appended();
     void beginWork(Work work);
     void endWork();
-    void startFileWork(Work work, BackgroundTask::Work job);
+    void startFileWork(Work work, qint64 total, BackgroundTask::Work job);
     void clearLog();
     void exportEnded(const QString &path, const QString &error, bool cancelled);
     void importEnded(const QString &path, LogFileRead &read, bool cancelled);
     void offerRecovery();
-    void recoveryRead(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading, bool cancelled);
-    void reportJournal(const std::optional<QString> &error);
+    void recoveryRead(const std::shared_ptr<JournalFound> &read, bool cancelled);
+    void reportJournal(const std::optional<QString> &text);
     void dropJournal();
 
     LogRun run_;
@@ -150,5 +151,5 @@ private:
     std::unique_ptr<LogJournal> journal_;
     // Journals offered and kept for the next start: held, so this run writes beside them.
     std::vector<std::unique_ptr<LogJournal>> keptJournals_;
-    std::shared_ptr<LogFileRead> offered_;
+    std::shared_ptr<JournalFound> offered_;
 };
