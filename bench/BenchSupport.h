@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,8 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+class HandOver;
+class LogBook;
+class QObject;
 class Simulator;
 class TControlForm;
+class TLoggerSettingsForm;
 
 // How scripts/bench runs the benchmarks (K472_BENCH_MODE): every figure at its full size, a quick
 // check that each benchmark works (small sizes, short runs: "quick"), or the instructions of the
@@ -90,7 +95,21 @@ inline constexpr QPoint ShowGraphKey{669, 242};
 inline constexpr QPoint RunStopKey{669, 289};
 } // namespace Program
 
-// The main window with its own settings file in dir, shown and exposed; null if it did not show.
-std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir);
+// The main window with its own settings file in dir, keeping its log in book and talking to the link
+// thread through link (its own when not given), shown and exposed; null if it did not show.
+std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir, LogBook *book = nullptr, std::shared_ptr<HandOver> link = nullptr);
 // Connects the window over TCP to tcpPort (kind Network) or to ptyPath (Serial); false if it does not get there.
 bool connectForm(TControlForm &form, int kind, const QString &ptyPath, quint16 tcpPort);
+// The window's link thread has ended.
+bool linkThreadGone(const TControlForm &form);
+// The panel shows a main reading in Vdc: the units are locked.
+bool showsVdcReading(const TControlForm &form);
+// Sets the logging interval in the logger settings dialog attached to the window, as a user does.
+void setLogInterval(TControlForm &form, const TLoggerSettingsForm &dialog, const QString &seconds);
+
+// A part of a window by its object name.
+template <class T>
+T *partOf(const QObject &window, const char *name)
+{
+    return window.template findChild<T *>(QLatin1String(name));
+}

@@ -10,9 +10,12 @@
 #include "gui/ControlForm.h"
 #include "gui/FileDialog.h"
 #include "gui/GraphForm.h"
+#include "gui/MessageBox.h"
 #include "gui/LogTableView.h"
 #include "gui/LoggerForm.h"
+#include "gui/LoggerSettingsForm.h"
 #include "logging/CsvExport.h"
+#include "logging/LogBook.h"
 #include "logging/MeterLogParser.h"
 #include "sim/MeterLog.h"
 #include "sim/Simulator.h"
@@ -97,13 +100,24 @@ void BM_FilesExportAgainstPandas(benchmark::State &state)
 // The main window, its table and graph windows, all shown.
 struct ShownProgram {
     QTemporaryDir dir;
-    TControlForm form{{dir.filePath(QStringLiteral("s.xml")), false, QSize(1920, 1080)}};
+    LogBook book;
+    std::shared_ptr<HandOver> link = std::make_shared<HandOver>();
+    TControlForm form{options()};
     TLoggerForm table{form.loggerPlace()};
     TGraphForm graph{form.graphPlace()};
+    TLoggerSettingsForm loggerSettings;
+
+    ControlFormOptions options()
+    {
+        ControlFormOptions o{dir.filePath(QStringLiteral("s.xml")), false, QSize(1920, 1080)};
+        o.logBook = &book;
+        o.handOver = link;
+        return o;
+    }
 
     bool show()
     {
-        form.attachWindows(nullptr, &table, &graph, nullptr);
+        form.attachWindows(nullptr, &table, &graph, &loggerSettings);
         form.show();
         form.ShowLogTable();
         graph.show();
@@ -247,7 +261,9 @@ void BM_FilesDownloadFromMenu(benchmark::State &state)
     Replacement replacement(program);
     for (auto _ : state) {
         const double idleStall = idleStallMs(3000);
-        program.form.Logging.Log.LogSaved = true; // no question about the log it replaces
+        // The log the download replaces was downloaded, never saved: the user answers OK to the question.
+        if (program.book.count() > 0 && !program.book.saved())
+            MessageBox::setNextAnswer(QMessageBox::Ok);
         StallProbe probe;
         probe.start();
         const bool shown = replacement.run([&] { program.action("DownloadLogMenu")->trigger(); }, Million, 600000);
@@ -260,7 +276,7 @@ void BM_FilesDownloadFromMenu(benchmark::State &state)
         reportStall(state, "download_longest_stall_ms", probe.longestMs());
     }
     program.form.Disconnect();
-    if (!QTest::qWaitFor([&] { return !program.form.UpdaterThread; }, 10000))
+    if (!QTest::qWaitFor([&] { return linkThreadGone(program.form); }, 10000))
         state.SkipWithError("did not disconnect");
 }
 
@@ -275,18 +291,19 @@ void BM_FilesLoggingWithJournal(benchmark::State &state)
     TControlForm &form = program.form;
     if (journal)
         form.startJournal(program.dir.filePath(QStringLiteral("journal")));
+    setLogInterval(form, program.loggerSettings, QStringLiteral("0"));
     form.SetConnectionState(Connected);
-    form.UpdateTimer->stop(); // the benchmark runs the ticks
-    form.Display.table.lockedUnits[SlotMain] = QStringLiteral("Vdc");
-    form.iLogInterval = 0;
-    form.RunStopButtonClick();
+    partOf<QTimer>(form, "UpdateTimer")->stop(); // the benchmark runs the ticks
     const QString reply = QStringLiteral("1.50000e+00 VDC");
+    program.link->postMainReply(reply); // locks the units
+    form.UpdateTimerTimer();
+    form.RunStopButtonClick();
     qsizetype logged = 0;
     for (auto _ : state) {
-        const qsizetype before = form.Logging.Log.rowCount();
-        form.Link->postMainReply(reply);
+        const qsizetype before = program.book.count();
+        program.link->postMainReply(reply);
         form.UpdateTimerTimer();
-        logged += form.Logging.Log.rowCount() - before;
+        logged += program.book.count() - before;
     }
     if (logged != state.iterations())
         state.SkipWithError("a tick did not log");

@@ -9,7 +9,8 @@
 #include "gui/GraphForm.h"
 #include "gui/LogTableView.h"
 #include "gui/LoggerForm.h"
-#include "logging/LogRun.h"
+#include "gui/LoggerSettingsForm.h"
+#include "logging/LogBook.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
 #include "sim/Simulator.h"
@@ -60,11 +61,30 @@ void releaseFreedMemory()
     malloc_trim(0);
 }
 
-// Reading i of a logged run: a noisy 1.5 V main reading and a 50 Hz 2nd reading, both valid.
-void appendReading(LogRun &run, qsizetype i)
+// The display's readings at reading i of a run: a noisy 1.5 V main reading and a 50 Hz 2nd reading, both valid.
+DisplaySlots readingsAt(qsizetype i)
 {
     const double noise = double((i * 7919) % 1000) / 1e6;
-    run.AppendReading(true, 1.5 + noise, true, 50 + noise);
+    DisplaySlots display;
+    display.readingValid[SlotMain] = display.readingValid[SlotSub] = true;
+    display.readingValue[SlotMain] = 1.5 + noise;
+    display.readingValue[SlotSub] = 50 + noise;
+    return display;
+}
+
+// Reading i as the display tick logs it, the run's clock at its due time.
+void logReading(LogBook &book, qsizetype i)
+{
+    const DisplaySlots display = readingsAt(i);
+    book.loggingTick({true, true, &display, 0, QString()});
+}
+
+// Reading i of an earlier run, appended as it is: a twentieth of a second after the one before.
+void appendReading(LogBook &book, qsizetype i)
+{
+    const DisplaySlots display = readingsAt(i);
+    book.append({LogCell::number(double(i + 1)), LogCell::number(double(i * 5) / 100), LogCell::number(display.readingValue[SlotMain]),
+                 LogCell::number(display.readingValue[SlotSub])});
 }
 
 // Lets the event loop run until the widget has been painted (at most a few seconds).
@@ -82,9 +102,9 @@ bool paintedAfter(const PaintCounter &paints, QWidget *widget, int before)
 // run's clock, as at the fastest logging rate (ten million of them span almost six days).
 struct LogWindows {
     qint64 clockMs = 0;
-    LogRun run{[this] { return clockMs; }};
-    LogTableModel model{run.Log};
-    LogViewUpdater updater{model};
+    LogBook book{[this] { return clockMs; }};
+    LogTableModel model{book.store()};
+    LogViewUpdater updater{book, model};
     TLoggerForm table{WindowPlace{0, 0, 440, 600, false}};
     TGraphForm graph{WindowPlace{450, 0, 1131, 451, false}};
     qsizetype readings = 0;
@@ -92,8 +112,8 @@ struct LogWindows {
     LogWindows()
     {
         table.setModel(&model);
-        QObject::connect(&updater, &LogViewUpdater::updated, &graph, [this] { graph.appendFromStore(run.Log); });
-        run.SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
+        graph.follow(book, updater);
+        book.startRun(QStringLiteral("Vdc"), QStringLiteral("Hz"));
     }
 
     LogTableView *grid() const { return table.findChild<LogTableView *>(QStringLiteral("LogGrid")); }
@@ -101,10 +121,9 @@ struct LogWindows {
     void append(qsizetype count)
     {
         for (const qsizetype end = readings + count; readings < end; ++readings) {
-            appendReading(run, readings);
+            logReading(book, readings);
             clockMs += 50;
         }
-        updater.rowsAppended();
     }
 
     bool show(bool withGraph)
@@ -132,12 +151,12 @@ void BM_LogStoreBytesPerReading(benchmark::State &state)
     for (auto _ : state) {
         releaseFreedMemory();
         const double before = residentBytes();
-        auto run = std::make_unique<LogRun>();
-        run->SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
+        auto book = std::make_unique<LogBook>();
+        book->startRun(QStringLiteral("Vdc"), QStringLiteral("Hz"));
         for (qsizetype i = 0; i < readings; ++i)
-            appendReading(*run, i);
+            appendReading(*book, i);
         state.counters["bytes_per_reading"] = (residentBytes() - before) / double(readings);
-        run.reset();
+        book.reset();
     }
     state.SetItemsProcessed(state.iterations() * readings);
     reportLoad(state);
@@ -260,32 +279,29 @@ void BM_LoggingStall(benchmark::State &state)
         return state.SkipWithError("simulator did not start");
     sim.meter().setMainSource(ReadingSource::steady(1.5));
     QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    LogBook book;
+    ControlFormOptions options{dir.filePath("s.xml"), false, QSize(1920, 1080)};
+    options.logBook = &book;
+    TControlForm form(options);
     TLoggerForm table(form.loggerPlace());
     TGraphForm graph(form.graphPlace());
-    form.attachWindows(nullptr, &table, &graph, nullptr);
+    TLoggerSettingsForm loggerSettings;
+    form.attachWindows(nullptr, &table, &graph, &loggerSettings);
     // An earlier run without units: the run below continues its log without a question.
-    form.Logging.SetLogging(true, {}, {});
     for (qsizetype i = 0; i < prefilled; ++i)
-        appendReading(form.Logging, i);
-    form.Logging.SetLogging(false, {}, {});
-    form.LogUpdater->updateNow();
+        appendReading(book, i);
     form.show();
     form.ShowLogTable();
     if (!QTest::qWaitForWindowExposed(&table))
         return state.SkipWithError("table not shown");
-    form.Connection.ConnectionKind = Network;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = sim.tcpPort();
-    form.iLogInterval = 0;
-    form.Connect();
-    if (!QTest::qWaitFor([&] { return form.Display.table.lockedUnits[SlotMain] == QLatin1String("Vdc"); }, 5000))
+    setLogInterval(form, loggerSettings, QStringLiteral("0"));
+    if (!connectForm(form, Network, {}, sim.tcpPort()) || !QTest::qWaitFor([&] { return showsVdcReading(form); }, 5000))
         return state.SkipWithError("no readings");
     if (logging)
         form.RunStopButtonClick();
 
     for (auto _ : state) {
-        const qsizetype rowsBefore = form.Logging.Log.LogCount();
+        const qsizetype rowsBefore = book.count();
         QElapsedTimer clock;
         clock.start();
         // Wall time between beats, and the UI thread's own CPU time between them: on a busy
@@ -313,12 +329,12 @@ void BM_LoggingStall(benchmark::State &state)
         reportStall(state, "longest_stall_ms", double(longest) / 1e6);
         state.counters["longest_stall_cpu_ms"] = double(longestCpu) / 1e6;
         state.counters["stalls_over_20ms"] = double(over20);
-        state.counters["readings_logged_per_s"] = double(form.Logging.Log.LogCount() - rowsBefore) / 5.0;
+        state.counters["readings_logged_per_s"] = double(book.count() - rowsBefore) / 5.0;
     }
     if (logging)
         form.RunStopButtonClick();
     form.Disconnect();
-    if (!QTest::qWaitFor([&] { return form.ConnectionState == Disconnected && !form.UpdaterThread; }, 5000))
+    if (!QTest::qWaitFor([&] { return form.connectionState() == Disconnected && linkThreadGone(form); }, 5000))
         state.SkipWithError("did not disconnect");
 }
 

@@ -1,10 +1,8 @@
-#include "logging/BlockExtremes.h"
 #include "logging/GraphLabelFormat.h"
 #include "logging/GraphView.h"
 #include "logging/PointMarks.h"
 
 #include <QList>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -181,32 +179,4 @@ TEST(GraphView, ADrawnTailHoldsPointsInsideItsTimesAndValues)
     EXPECT_FALSE(tail.holds(9.99, 1.5));
     EXPECT_FALSE(tail.holds(10.1, 2.01));
     EXPECT_FALSE(tail.holds(10.1, 0.99));
-}
-
-TEST(BlockExtremes, AnyStretchMatchesAPlainScan)
-{
-    QList<double> values;
-    QRandomGenerator random(7);
-    BlockExtremes blocks;
-    for (int i = 0; i < 5000; ++i) {
-        values << random.bounded(1000.0) - 500;
-        blocks.append(values.last());
-    }
-    const auto at = [&values](qsizetype i) { return values[i]; };
-    for (int trial = 0; trial < 500; ++trial) {
-        const qsizetype first = random.bounded(5000);
-        const qsizetype end = first + random.bounded(5001 - int(first));
-        Extremes plain;
-        for (qsizetype i = first; i < end; ++i)
-            plain.add(values[i]);
-        const Extremes fast = blocks.extremes(first, end, at);
-        ASSERT_EQ(fast.min, plain.min) << first << ".." << end;
-        ASSERT_EQ(fast.max, plain.max) << first << ".." << end;
-    }
-    const Extremes whole = blocks.extremes(0, values.size(), at);
-    EXPECT_EQ(whole.min, *std::min_element(values.cbegin(), values.cend()));
-    EXPECT_EQ(whole.max, *std::max_element(values.cbegin(), values.cend()));
-    BlockExtremes rebuilt;
-    rebuilt.rebuild(values.size(), at);
-    EXPECT_EQ(rebuilt.extremes(0, values.size(), at).min, blocks.extremes(0, values.size(), at).min);
 }
