@@ -1,6 +1,5 @@
 #include "logging/CsvExport.h"
 
-#include "common/NumberText.h"
 #include "common/Utf16TextFile.h"
 #include "logging/BackgroundTask.h"
 
@@ -88,9 +87,9 @@ void CsvLineWriter::appendRow(const LogStore &store, qsizetype row)
         if (position > 0)
             appendLatin1(";", 1);
         const int column = order_[position];
-        if (!store.isTextCell(row, column)) {
-            char text[GeneralNumberChars];
-            appendLatin1(text, writeGeneralNumberText(*store.cellNumber(row, column), text));
+        char number[LogStore::NumberCellChars];
+        if (const int size = store.writeNumberCellText(row, column, number); size >= 0) {
+            appendLatin1(number, size);
         } else {
             const QString text = store.cellText(row, column);
             appendField(text, needsQuotes(text));

@@ -1,17 +1,22 @@
 #include "logging/LogStore.h"
 
 #include "common/NumberText.h"
+#include "logging/NumberForm.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <type_traits>
 
-// A cell is 64 bits: a finite double as it is, or a reference into the text table. Finite
-// doubles never have all exponent bits set, so those patterns carry the text's index.
+// A cell is 64 bits: a finite double as it is, a reference into the text table, or a number with
+// a form of its own, packed. Finite doubles never have all exponent bits set, so those patterns
+// carry the text's index (sign bit clear) or the packed number (sign bit set).
 namespace {
+constexpr quint64 SignBit = 0x8000'0000'0000'0000ull;
 constexpr quint64 ExponentBits = 0x7FF0'0000'0000'0000ull;
 constexpr quint64 IndexBits = 0x000F'FFFF'FFFF'FFFFull;
+static_assert(NumberForm::PackedBits == 52 && LogStore::NumberCellChars >= NumberForm::MaxChars
+              && LogStore::NumberCellChars >= GeneralNumberChars);
 constexpr quint64 EmptyText = 0;  // index of ""
 constexpr quint64 DashesText = 1; // index of "--"
 // A function, not a global: cells are made during other files' static initialisation too.
@@ -20,9 +25,14 @@ QString dashesText()
     return QStringLiteral("--");
 }
 
+bool holdsNumber(quint64 bits)
+{
+    return (bits & ExponentBits) != ExponentBits;
+}
+
 bool holdsText(quint64 bits)
 {
-    return (bits & ExponentBits) == ExponentBits;
+    return (bits & (SignBit | ExponentBits)) == ExponentBits;
 }
 
 // The number of a text written as the general number text writes numbers from 0.00001 to below
@@ -84,7 +94,7 @@ LogCell LogCell::number(double value)
     if (!std::isfinite(value))
         return text(generalNumberText(value));
     LogCell cell;
-    cell.isNumber_ = true;
+    cell.kind_ = Kind::Number;
     cell.value_ = value;
     return cell;
 }
@@ -106,14 +116,25 @@ LogCell LogCell::fromText(QAnyStringView view)
     });
     if (fixed)
         return number(*fixed);
+    const std::optional<quint64> packed = NumberForm::pack(view);
+    if (packed && !NumberForm::mayBeGeneralText(*packed))
+        return fromPacked(*packed);
     const QString text = view.toString();
-    // Only the exponent form is left to check the slow way.
-    if (text.contains(u'E')) {
+    // Only the exponent form of the general number text is left to check, the slow way.
+    if (packed || text.contains(u'E')) {
         const std::optional<double> value = numberFromText(text);
         if (value && generalNumberText(*value) == text)
             return number(*value);
     }
-    return LogCell::text(text);
+    return packed ? fromPacked(*packed) : LogCell::text(text);
+}
+
+LogCell LogCell::fromPacked(quint64 packed)
+{
+    LogCell cell;
+    cell.kind_ = Kind::Packed;
+    cell.packed_ = packed;
+    return cell;
 }
 
 LogCell LogCell::dashes()
@@ -121,9 +142,20 @@ LogCell LogCell::dashes()
     return text(dashesText());
 }
 
+// The IDs of a logged run, an export read back and the meter's log number their rows from 1: a
+// chunk keeps its IDs only once one of them is not its row's number.
 struct LogStore::Chunk {
-    std::array<quint64, ChunkRows> cells[ColumnCount];
+    using Column = std::array<quint64, ChunkRows>;
+    Column cells[ColumnCount - 1]; // time stamps, main readings, 2nd readings
+    std::unique_ptr<Column> ids;
 };
+
+namespace {
+quint64 rowNumberBits(qsizetype row)
+{
+    return std::bit_cast<quint64>(double(row + 1));
+}
+} // namespace
 
 LogStore::LogStore() : texts_{QString(), dashesText()}, textValues_{std::nan(""), std::nan("")}
 {
@@ -137,13 +169,19 @@ LogStore &LogStore::operator=(LogStore &&other) noexcept = default;
 
 quint64 LogStore::cellBits(qsizetype row, int column) const
 {
-    return chunks_[std::size_t(row >> ChunkShift)]->cells[column][std::size_t(row & (ChunkRows - 1))];
+    const Chunk &chunk = *chunks_[std::size_t(row >> ChunkShift)];
+    const std::size_t at = std::size_t(row & (ChunkRows - 1));
+    if (column != IndexColumn)
+        return chunk.cells[column - 1][at];
+    return chunk.ids ? (*chunk.ids)[at] : rowNumberBits(row);
 }
 
 quint64 LogStore::encode(const LogCell &cell)
 {
     if (cell.isNumber())
         return std::bit_cast<quint64>(cell.value());
+    if (const std::optional<quint64> packed = cell.packedNumber())
+        return SignBit | ExponentBits | *packed;
     const auto found = textIndex_.constFind(cell.textValue());
     if (found != textIndex_.constEnd())
         return ExponentBits | *found;
@@ -156,9 +194,11 @@ quint64 LogStore::encode(const LogCell &cell)
 
 QString LogStore::decode(quint64 bits) const
 {
+    if (holdsNumber(bits))
+        return generalNumberText(std::bit_cast<double>(bits));
     if (holdsText(bits))
         return texts_[std::size_t(bits & IndexBits)];
-    return generalNumberText(std::bit_cast<double>(bits));
+    return NumberForm::text(bits & IndexBits);
 }
 
 QString LogStore::cellText(qsizetype row, int column) const
@@ -170,8 +210,10 @@ QString LogStore::cellText(qsizetype row, int column) const
 
 std::optional<double> LogStore::numberOf(quint64 bits) const
 {
-    if (!holdsText(bits))
+    if (holdsNumber(bits))
         return std::bit_cast<double>(bits);
+    if (!holdsText(bits))
+        return NumberForm::value(bits & IndexBits);
     const double value = textValues_[std::size_t(bits & IndexBits)];
     if (std::isnan(value))
         return std::nullopt;
@@ -189,7 +231,19 @@ bool LogStore::isTextCell(qsizetype row, int column) const
 {
     if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
         return true;
-    return holdsText(cellBits(row, column));
+    return !holdsNumber(cellBits(row, column));
+}
+
+int LogStore::writeNumberCellText(qsizetype row, int column, char *out) const
+{
+    if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
+        return -1;
+    const quint64 bits = cellBits(row, column);
+    if (holdsNumber(bits))
+        return writeGeneralNumberText(std::bit_cast<double>(bits), out);
+    if (holdsText(bits))
+        return -1;
+    return NumberForm::write(bits & IndexBits, out);
 }
 
 QString LogStore::header(int column) const
@@ -220,8 +274,16 @@ void LogStore::appendRow(const std::array<LogCell, ColumnCount> &cells)
         chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
     Chunk &chunk = *chunks_[std::size_t(rows_ >> ChunkShift)];
     const std::size_t at = std::size_t(rows_ & (ChunkRows - 1));
-    for (int c = 0; c < ColumnCount; ++c)
-        chunk.cells[c][at] = encode(cells[std::size_t(c)]);
+    const quint64 id = encode(cells[IndexColumn]);
+    if (!chunk.ids && id != rowNumberBits(rows_)) {
+        chunk.ids = std::make_unique_for_overwrite<Chunk::Column>();
+        for (std::size_t before = 0; before < at; ++before)
+            (*chunk.ids)[before] = rowNumberBits(rows_ - qsizetype(at - before));
+    }
+    if (chunk.ids)
+        (*chunk.ids)[at] = id;
+    for (int c = 1; c < ColumnCount; ++c)
+        chunk.cells[c - 1][at] = encode(cells[std::size_t(c)]);
     ++rows_;
 }
 
@@ -245,6 +307,8 @@ qsizetype LogStore::allocatedBytes() const
 {
     std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * sizeof(Chunk) + texts_.capacity() * sizeof(QString)
         + textValues_.capacity() * sizeof(double);
+    for (const std::unique_ptr<Chunk> &chunk : chunks_)
+        bytes += chunk->ids ? sizeof(Chunk::Column) : 0;
     for (const QString &text : texts_)
         bytes += std::size_t(text.capacity()) * sizeof(QChar);
     return qsizetype(bytes);

@@ -9,33 +9,41 @@
 #include <optional>
 #include <vector>
 
-// One cell on its way into the log: a number, or a text kept exactly as given.
+// One cell on its way into the log: a number, a number written in a form of its own, or a text
+// kept exactly as given.
 class LogCell {
 public:
     // A finite number; anything else becomes the text it would show as.
     static LogCell number(double value);
     // The text as given, even when it reads as a number.
     static LogCell text(const QString &text);
-    // A number when the text is the general number text of a double, else the text.
+    // A number when the text is the general number text of a double; a number with its own form
+    // when it is a number in another form that packs (NumberForm); else the text.
     static LogCell fromText(QAnyStringView text);
     // "--": a reading that was not a valid number.
     static LogCell dashes();
 
-    bool isNumber() const { return isNumber_; }
+    bool isNumber() const { return kind_ == Kind::Number; }
     double value() const { return value_; }
+    // The packed number of a cell with a form of its own (NumberForm), else nothing.
+    std::optional<quint64> packedNumber() const { return kind_ == Kind::Packed ? std::optional(packed_) : std::nullopt; }
     const QString &textValue() const { return text_; }
 
 private:
-    bool isNumber_ = false;
+    static LogCell fromPacked(quint64 packed);
+
+    enum class Kind : quint8 { Text, Number, Packed };
+    Kind kind_ = Kind::Text;
     double value_ = 0;
+    quint64 packed_ = 0;
     QString text_;
 };
 
 // The log: four columns of cells (ID, time stamp, main reading, 2nd reading), the units of the
 // two data columns and the counters of the logger. Numbers are kept as numbers and shown as
-// their general number text; any other cell is kept as text and reads back exactly. A text that
-// reads as a number in another form ("1.2E-06", "+5", "120.50") keeps its text and gives its
-// value too.
+// their general number text; any other cell is kept as text and reads back exactly. A number in
+// another form ("1.00010e+00", "1.2E-06", "+5", "120.50") keeps its text and gives its value too:
+// packed into the cell's 8 bytes when it packs, else as a text.
 // Rows live in fixed-size chunks: appending never moves what is stored. Not thread-safe: one
 // thread at a time (a store may be prepared on another thread and then moved in).
 class LogStore {
@@ -57,6 +65,11 @@ public:
     std::optional<double> cellNumber(qsizetype row, int column) const;
     // Whether the cell keeps a text of its own (a number cell shows as its general number text).
     bool isTextCell(qsizetype row, int column) const;
+    // The text of a cell that holds a number (with its general number text or a packed form of its
+    // own) into out, which holds at least NumberCellChars characters, without allocating: how many
+    // characters it wrote, or -1 for a cell of any other text.
+    static constexpr int NumberCellChars = 48;
+    int writeNumberCellText(qsizetype row, int column, char *out) const;
     // "ID", "Time Stamp", the units of the main readings, the units of the 2nd readings.
     QString header(int column) const;
 

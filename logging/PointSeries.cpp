@@ -114,6 +114,9 @@ LogSummary PointSeries::summary(double lower, double upper) const
     const qsizetype end = firstAfter(upper);
     if (first >= end)
         return {};
+    // The whole series, as a following graph's view holds it: one look, however long the log.
+    if (first == 0 && end == size())
+        return total_;
     const qsizetype firstWhole = (first + BlockSize - 1) / BlockSize;
     const qsizetype endWhole = end / BlockSize;
     if (firstWhole >= endWhole)

@@ -202,6 +202,58 @@ TEST(CsvImport, SpreadsheetNumberFormsKeepTheirTextAndGiveTheirValues)
     EXPECT_EQ(exported(back.log), utf16File(file.replace("\"x\"", "\"" + TestIdn + "\"")));
 }
 
+// Each form a number comes in, from the meter, a spreadsheet or the program itself, and texts that
+// only look like numbers: a file of them imports and exports to the same bytes, each cell showing
+// its text as it came and counting as the number it reads as.
+TEST(CsvImport, EveryNumberFormExportsAsItCame)
+{
+    const struct {
+        const char *text;
+        std::optional<double> value;
+    } forms[] = {
+        {"1.00010e+00", 1.0001},  {"-2.50000e-03", -0.0025}, {"9.90000e+37", 9.9e37}, {"1.2E-06", 1.2e-6}, {"1.23E+05", 123000},
+        {"6.02E+23", 6.02e23},    {"1E+23", 1e23},           {"1.5E-005", 1.5e-5},    {"2e5", 2e5},         {"120.50", 120.5},
+        {"+5", 5},                {"-0.0", -0.0},            {"0.000001", 1e-6},      {"1.5E-7", 1.5e-7},   {"0.25", 0.25},
+        {"8589934592.5", 8589934592.5}, {"007", 7},          {"1.", 1},               {".5", 0.5},          {"1,5", std::nullopt},
+        {"ERR", std::nullopt},    {"--", std::nullopt},
+    };
+    QString file = QStringLiteral("Data Log;\"") + TestIdn + QStringLiteral("\";V;A\r\n");
+    int id = 0;
+    for (const auto &form : forms) {
+        const QString text = QString::fromLatin1(form.text);
+        file += QString::number(++id) + u';' + text + u';' + text + u';' + text + QStringLiteral("\r\n");
+    }
+    const QByteArray bytes = utf16File(file);
+    const CsvImport back = readCsvLog(bytes);
+    ASSERT_EQ(back.readings, id);
+    for (qsizetype r = 0; r < back.readings; ++r) {
+        SCOPED_TRACE(forms[r].text);
+        for (int column = LogStore::TimeStampColumn; column < LogStore::ColumnCount; ++column) {
+            EXPECT_EQ(back.log.cellText(r, column), QString::fromLatin1(forms[r].text));
+            EXPECT_EQ(back.log.cellNumber(r, column), forms[r].value);
+        }
+    }
+    EXPECT_EQ(exported(back.log), bytes);
+}
+
+// A log of distinct numbers each in a form of its own, as a spreadsheet or the meter writes them,
+// costs what the same numbers cost: nothing is kept per text.
+TEST(CsvImport, DistinctNumbersInTheirOwnFormCostWhatNumbersCost)
+{
+    QString file = QStringLiteral("Data Log;\"x\";V;A\r\n");
+    LogStore numbers;
+    for (int i = 0; i < 5000; ++i) {
+        const double value = 1 + i * 1e-5;
+        file += QString::number(i + 1) + QStringLiteral(";") + QString::number(i * 0.05, 'E', 2) + u';' + QString::number(value, 'e', 5)
+            + u';' + QString::number(-value, 'E', 4) + QStringLiteral("\r\n");
+        numbers.appendRow(readingRow(i + 1, i * 0.05, value, -value));
+    }
+    const CsvImport back = readCsvLog(utf16File(file));
+    ASSERT_EQ(back.readings, 5000);
+    EXPECT_EQ(back.log.cellText(4999, LogStore::Data1Column), "1.04999e+00");
+    EXPECT_EQ(back.log.allocatedBytes(), numbers.allocatedBytes());
+}
+
 struct EncodingCase {
     const char *what;
     QByteArray (*encode)(const QString &text);

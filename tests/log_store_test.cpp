@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -197,9 +198,44 @@ TEST(LogStore, RowsAcrossChunksStayInPlace)
         EXPECT_EQ(store.cellText(r, LogStore::TimeStampColumn), generalNumberText(double(r) / 100));
         EXPECT_EQ(store.cellText(r, LogStore::Data1Column), r % 7 == 0 ? "--" : generalNumberText(double(r) * 0.25));
     }
-    // Four chunks of 65,536 rows of four 8-byte cells, and little beside them.
-    const qsizetype chunks = 4 * 65536 * 4 * 8;
+    // Four chunks of 65,536 rows of three 8-byte cells (the IDs are the row numbers), and little beside them.
+    const qsizetype chunks = 4 * 65536 * 3 * 8;
     EXPECT_GE(store.allocatedBytes(), chunks);
     EXPECT_LT(store.allocatedBytes(), chunks + chunks / 20);
     EXPECT_LT(LogStore().allocatedBytes(), 1024);
+}
+
+// IDs that number the rows from 1 cost nothing; any other ID is kept, with the rows of its chunk
+// before it reading as they did.
+TEST(LogStore, IdsReadBackWhateverTheyAre)
+{
+    const qsizetype rows = 140000; // three chunks
+    const struct {
+        const char *what;
+        std::function<LogCell(qsizetype row)> id;
+        qsizetype chunksWithIds;
+    } cases[] = {
+        {"numbered from 1", [](qsizetype r) { return LogCell::number(double(r + 1)); }, 0},
+        {"numbered from 5", [](qsizetype r) { return LogCell::number(double(r + 5)); }, 3},
+        {"one out of step in the second chunk",
+         [](qsizetype r) { return LogCell::number(r == 70000 ? 9.0 : double(r + 1)); }, 1},
+        {"texts in the last chunk", [](qsizetype r) { return r >= 131072 ? LogCell::fromText("007") : LogCell::number(double(r + 1)); }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogStore store;
+        std::vector<QString> texts;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const LogCell id = c.id(r);
+            texts.push_back(id.isNumber() ? generalNumberText(id.value()) : id.textValue());
+            store.appendRow({id, LogCell::number(double(r)), LogCell::dashes(), LogCell::dashes()});
+        }
+        for (qsizetype r : {qsizetype(0), qsizetype(65535), qsizetype(65536), qsizetype(69999), qsizetype(70000), qsizetype(70001),
+                            qsizetype(131071), qsizetype(131072), rows - 1})
+            EXPECT_EQ(store.cellText(r, LogStore::IndexColumn), texts[std::size_t(r)]) << r;
+        const qsizetype idColumn = 65536 * 8;
+        const qsizetype base = 3 * 65536 * 3 * 8;
+        EXPECT_GE(store.allocatedBytes(), base + c.chunksWithIds * idColumn);
+        EXPECT_LT(store.allocatedBytes(), base + c.chunksWithIds * idColumn + idColumn / 2);
+    }
 }

@@ -103,6 +103,25 @@ TEST(MeterLogParser, ValuesKeepTheirTextAndGiveTheirNumber)
     EXPECT_EQ(log.cellNumber(0, LogStore::TimeStampColumn), std::nullopt); // no graph points
 }
 
+// The meter writes each value in its own form ("1.00010e+00"): distinct values cost no more than
+// one value repeated, and export as they came.
+TEST(MeterLogParser, DistinctValuesCostWhatOneRepeatedValueCosts)
+{
+    QByteArray distinct, repeated;
+    for (int i = 1; i <= 3000; ++i) {
+        distinct += QByteArray::number(i) + " " + QByteArray::number(1 + i * 1e-5, 'e', 5) + " VDC,";
+        repeated += QByteArray::number(i) + " 1.00000e+00 VDC,";
+    }
+    const LogStore log = parsed(distinct);
+    ASSERT_EQ(log.rowCount(), 3000);
+    EXPECT_EQ(log.cellText(2999, LogStore::Data1Column), "1.03000e+00");
+    EXPECT_EQ(log.cellNumber(2999, LogStore::Data1Column), 1.03);
+    EXPECT_EQ(log.allocatedBytes(), parsed(repeated).allocatedBytes());
+    const QByteArray bytes = exported(log);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.endsWith("\r\n2999;--;1.02999e+00;VDC\r\n3000;--;1.03000e+00;VDC\r\n")) << text.right(80).toStdString();
+}
+
 TEST(MeterLogParser, AnySplitOfTheReplyGivesTheSameRows)
 {
     QByteArray reply;
