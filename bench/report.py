@@ -19,7 +19,9 @@ STATS = ("min", "median", "max")
 def runs_of(path):
     """{benchmark name: {figure: {stat: value}}} from a Google Benchmark JSON file."""
     with open(path) as f:
-        data = json.load(f)
+        text = f.read()
+    # A program whose benchmarks a filter left out writes nothing.
+    data = json.loads(text) if text.strip() else {}
     runs = {}
     for entry in data.get("benchmarks", []):
         if entry.get("error_occurred"):
