@@ -197,6 +197,11 @@ void BM_LogAppendUiCost(benchmark::State &state)
     windows.updater.updateNow();
     if (!windows.show(true))
         return state.SkipWithError("windows not shown");
+    // How often each window paints: the graph only when a reading shows, the table each new row.
+    PaintCounter paints;
+    QWidget *plot = windows.graph.findChild<QWidget *>(QStringLiteral("Graph"));
+    paints.watch(plot);
+    paints.watch(windows.grid()->viewport());
     QElapsedTimer clock;
     qint64 updateNs = 0, paintNs = 0;
     {
@@ -219,6 +224,8 @@ void BM_LogAppendUiCost(benchmark::State &state)
     state.counters["us_per_reading"] = double(clock.nsecsElapsed()) / 1e3 / readings;
     state.counters["update_cpu_us"] = double(updateNs) / 1e3 / readings;
     state.counters["paint_cpu_us"] = double(paintNs) / 1e3 / readings;
+    state.counters["graph_paints_per_reading"] = double(paints[plot]) / readings;
+    state.counters["table_paints_per_reading"] = double(paints[windows.grid()->viewport()]) / readings;
     reportLoad(state);
 }
 
