@@ -2,6 +2,7 @@
 // both log windows shown, connected to the simulator over TCP or a pseudo-terminal. Each fault ends
 // in its state (the link recovers and the run goes on, or the connection closes with the run ended
 // and the log kept), the log keeps every reading taken, and the window stays responsive throughout.
+#include "BuiltFiles.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "SimProcess.h"
@@ -107,7 +108,7 @@ protected:
         const QString linkPath = dir.filePath("ttyK472");
         if (c.ownProcess) {
             simProcess = std::make_unique<SimProcess>(
-                QStringLiteral(K472_SIM_PROGRAM),
+                fromTestFolder(K472_SIM_PROGRAM),
                 QStringList{"--pty-link", linkPath, "--latency", "0", "--source", risingReadingsOption()});
             ASSERT_TRUE(simProcess->running());
         } else {
