@@ -322,14 +322,11 @@ void TControlForm::saveSettingsBeforeClose(const std::function<void()> &mayClose
         mayClose();
         return;
     }
-    MessageBox::warning(this,
+    MessageBox::confirm(this,
                         QStringLiteral("SETTINGS NOT SAVED. EXIT ANYWAY?\n\n ") + error
                             + QStringLiteral(".\nIf you exit now, the connection settings, the logging interval and the window "
                                              "places of this session are lost. Are you sure you want to exit?"),
-                        QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
-                            if (b == QMessageBox::Ok)
-                                mayClose();
-                        });
+                        mayClose);
 }
 
 void TControlForm::ExitMenuClick()
@@ -341,25 +338,19 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
 {
     const auto askUnsaved = [this, mayClose] {
         if (book_.count() > 0 && !book_.saved())
-            MessageBox::warning(this,
+            MessageBox::confirm(this,
                                 QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data "
                                                "that has been collected. Are you sure you want to exit?"),
-                                QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
-                                    if (b == QMessageBox::Ok)
-                                        mayClose();
-                                });
+                                mayClose);
         else
             mayClose();
     };
     const auto askRunning = [this, askUnsaved] {
         if (book_.running())
-            MessageBox::warning(this,
+            MessageBox::confirm(this,
                                 QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
                                                "collected. Are you sure you want to exit?"),
-                                QMessageBox::Ok | QMessageBox::Cancel, [askUnsaved](QMessageBox::StandardButton b) {
-                                    if (b == QMessageBox::Ok)
-                                        askUnsaved();
-                                });
+                                askUnsaved);
         else
             askUnsaved();
     };
@@ -378,13 +369,10 @@ void TControlForm::askToStopLogWork(const std::function<void()> &stopped)
         stopped();
         return;
     }
-    MessageBox::warning(this, QString::fromUtf8(question->text), QMessageBox::Ok | QMessageBox::Cancel,
-                        [this, stopped](QMessageBox::StandardButton b) {
-                            if (b != QMessageBox::Ok)
-                                return;
-                            cancelLogWork();
-                            stopped();
-                        });
+    MessageBox::confirm(this, QString::fromUtf8(question->text), [this, stopped] {
+        cancelLogWork();
+        stopped();
+    });
 }
 
 // The settings were written when the close was allowed.
@@ -471,11 +459,11 @@ void TControlForm::PowerButtonClick()
         Disconnect();
         return;
     }
-    MessageBox::warning(
+    MessageBox::confirm(
         this,
         QStringLiteral("LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"),
-        QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
-            if (b == QMessageBox::Ok && ConnectionState == Connected)
+        [this] {
+            if (ConnectionState == Connected)
                 Disconnect();
         });
 }

@@ -81,14 +81,17 @@ void TControlForm::RunStopButtonClick()
         refreshPanel();
         return;
     case RunStopStep::AskUnits:
-        MessageBox::warning(this, step.question, QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
-            // The window kept running while the question was open: start only if that is still possible.
-            if (b == QMessageBox::Ok && !book_.running() && !logBusy() && ConnectionState == Connected) {
-                ClearLog();
-                toggleLogging();
-            }
-            refreshPanel();
-        });
+        MessageBox::confirm(
+            this, step.question,
+            [this] {
+                // The window kept running while the question was open: start only if that is still possible.
+                if (!book_.running() && !logBusy() && ConnectionState == Connected) {
+                    ClearLog();
+                    toggleLogging();
+                }
+                refreshPanel();
+            },
+            [this] { refreshPanel(); });
         return;
     }
 }
@@ -110,10 +113,13 @@ void TControlForm::ManLogButtonClick()
         clear();
         return;
     case ClearStep::Ask:
-        MessageBox::question(this, step.question, QMessageBox::Yes | QMessageBox::No, [this, clear](QMessageBox::StandardButton b) {
-            if (b == QMessageBox::Yes && !book_.running() && !logBusy())
-                clear();
-        });
+        MessageBox::confirmYesNo(
+            this, step.question,
+            [this, clear] {
+                if (!book_.running() && !logBusy())
+                    clear();
+            },
+            QMessageBox::Question);
         return;
     }
 }
