@@ -18,6 +18,7 @@
 #include "gui/LoggerSettingsForm.h"
 #include "gui/WindowPlacement.h"
 #include "settings/ConnectHint.h"
+#include "settings/HostEntry.h"
 #include "gui/SettingsForm.h"
 #include "settings/SettingsStore.h"
 
@@ -58,6 +59,7 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     buildLogging();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    keepOnScreen(this);
     UpdateTimer = new QTimer(this);
     connect(UpdateTimer, &QTimer::timeout, this, &TControlForm::UpdateTimerTimer);
     lampFrame_ = new QTimer(this);
@@ -311,6 +313,15 @@ void TControlForm::saveSettingsBeforeClose(const std::function<void()> &mayClose
                         });
 }
 
+void TControlForm::saveConfirmedSettings()
+{
+    const QString error = SaveSettings();
+    if (!error.isEmpty())
+        MessageBox::error(this,
+                          QStringLiteral("SETTINGS NOT SAVED\n\n ") + error
+                              + QStringLiteral(".\nThe new settings are in use; they are written again when the program closes."));
+}
+
 void TControlForm::ExitMenuClick()
 {
     close();
@@ -464,8 +475,7 @@ void TControlForm::Connect()
         StatusMessage(QStringLiteral("Attempting a connection on ") + ActiveConnection.strCOMPort);
         break;
     case Network:
-        StatusMessage(QStringLiteral("Attempting connection to ") + ActiveConnection.strTCPHost + QLatin1Char(':')
-                      + QString::number(ActiveConnection.iTCPPort));
+        StatusMessage(QStringLiteral("Attempting connection to ") + hostPortText(ActiveConnection.strTCPHost, ActiveConnection.iTCPPort));
         break;
     default:
         StatusMessage(QStringLiteral("Undefined connection!"));
@@ -567,4 +577,5 @@ void TControlForm::applyConnectionSettings(const ConnectionSettings &settings)
 {
     Connection = settings;
     UpdateConnectHint();
+    saveConfirmedSettings();
 }

@@ -174,6 +174,9 @@ public:
     void FormClose();
     // Writes the settings as the close is allowed; a failure asks whether to exit anyway.
     void saveSettingsBeforeClose(const std::function<void()> &mayClose);
+    // Writes the settings as a settings dialog is confirmed, so a crash does not lose them; a
+    // failure is reported.
+    void saveConfirmedSettings();
     // The logger.
     void ClearLog();
     void ResetGraph();

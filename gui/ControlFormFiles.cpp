@@ -200,7 +200,8 @@ void TControlForm::importFinished(const QString &path, LogFileRead &read)
     if (content.readings < 1) {
         ClearLog();
         ResetGraph();
-        StatusMessage(QStringLiteral("Failed to find any readings in this file.."));
+        const QString failed = QStringLiteral("Failed to find any readings in this file..");
+        StatusMessage(content.noReadingsReason.isEmpty() ? failed : failed + QStringLiteral(" - ") + content.noReadingsReason);
         return;
     }
     const qsizetype readings = content.readings;

@@ -1,6 +1,7 @@
 #include "gui/GraphForm.h"
 
 #include "gui/CheckLegendItem.h"
+#include "gui/CloseKeys.h"
 #include "gui/GraphImage.h"
 #include "logging/GraphLabelFormat.h"
 #include "gui/GraphPlot.h"
@@ -57,6 +58,8 @@ TGraphForm::TGraphForm(const WindowPlace &place)
     setWindowTitle(QStringLiteral("K472 Log Graph"));
     resize(1131, 451);
     setAttribute(Qt::WA_QuitOnClose, false);
+    addCloseKeys(this);
+    keepOnScreen(this);
     buildChart();
     applyWindowPlace(this, place);
 }

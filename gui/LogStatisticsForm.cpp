@@ -1,11 +1,14 @@
 #include "gui/LogStatisticsForm.h"
 
+#include "gui/CloseKeys.h"
+#include "gui/WindowPlacement.h"
 #include "common/NumberText.h"
 #include "logging/LogStatistics.h"
 #include "logging/LogStore.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 // Grid rows: headings, whole log caption, two lines, view caption, two lines.
@@ -39,6 +42,14 @@ TLogStatisticsForm::TLogStatisticsForm(const LogStore &store) : store_(store), g
             grid_->addWidget(label, gridRow(line), c);
         }
     }
+
+    auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setObjectName(QStringLiteral("CloseButton"));
+    closeButton->setAutoDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    grid_->addWidget(closeButton, gridRow(LineCount - 1) + 1, int(StatisticsHeadings.size()) - 1);
+    addCloseKeys(this);
+    keepOnScreen(this);
 
     timer_.setInterval(RefreshMs);
     connect(&timer_, &QTimer::timeout, this, &TLogStatisticsForm::refreshIfChanged);

@@ -452,7 +452,7 @@ protected:
 
 TEST_F(GraphMenuTest, SaveGraphAsImageWritesTheChosenFile)
 {
-    EXPECT_EQ(control.LoggingSaveGraphMenu->text(), "Save graph as image...");
+    EXPECT_EQ(control.LoggingSaveGraphMenu->text(), "Save graph as &image...");
     EXPECT_EQ(control.LoggingSaveGraphMenu->parent(), control.LoggingMenu);
     const QString file = dir.filePath("run.pdf");
     FileDialog::setNextFileName(file);

@@ -67,12 +67,12 @@ TEST(LoggerSettingsForm, AcceptedAndRejectedEntries)
     QSignalSpy chosen(&form, &TLoggerSettingsForm::intervalChosen);
     QSignalSpy rejected(&form, &TLoggerSettingsForm::entryRejected);
     EXPECT_EQ(form.windowTitle(), "Logger Settings");
-    EXPECT_EQ(form.size(), QSize(276, 69));
+    EXPECT_EQ(form.size(), QSize(276, 101));
     EXPECT_FALSE(form.isModal());
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_TRUE(form.LoggerIntervalEdit->alignment() & Qt::AlignRight);
 
-    form.present(1000, {145, 95});
+    form.present(1000, {145, 95}, {50, false});
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.pos(), QPoint(145, 95));
     EXPECT_EQ(form.LoggerIntervalEdit->text(), "1");
