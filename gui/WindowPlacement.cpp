@@ -72,6 +72,14 @@ private:
 
 } // namespace
 
+QSize desktopExtent()
+{
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop |= screen->availableGeometry();
+    return {desktop.right() + 1, desktop.bottom() + 1};
+}
+
 void applyWindowPlace(QWidget *window, const WindowPlace &place)
 {
     if (place.width <= 0 || place.height <= 0)

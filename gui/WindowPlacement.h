@@ -2,7 +2,13 @@
 
 #include "common/WindowPlace.h"
 
+#include <QSize>
+
 class QWidget;
+
+// How far the desktop reaches, to its screens' right and bottom edges: restored places are kept
+// within it (on the right screen, fitOnScreen then keeps them wholly on it).
+QSize desktopExtent();
 
 // Applies a stored place (left, top, width, height), kept wholly on the available area of the
 // screen it belongs on; a window never placed keeps its own.
