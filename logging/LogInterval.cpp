@@ -20,9 +20,10 @@ std::optional<double> secondsFromText(const QString &text)
     return value;
 }
 
+// A reading cycle in seconds, to the hundredth.
 QString secondsText(int ms)
 {
-    return generalNumberText(RoundSignificant(ms / 1000.0, 2, RoundNearest)) + QStringLiteral(" s");
+    return generalNumberText(std::round(ms / 10.0) / 100) + QStringLiteral(" s");
 }
 
 // Truncates toward zero the decimal number the user typed, not its nearest double: 1.005 s is

@@ -67,17 +67,12 @@ bool isHost(const QString &text)
     return isIpv4(text) || isHostName(text);
 }
 
-std::optional<int> portNumber(const QString &text)
+bool isDigits(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 5)
-        return std::nullopt;
     for (const QChar c : text)
         if (c < u'0' || c > u'9')
-            return std::nullopt;
-    const int port = text.toInt();
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    return port;
+            return false;
+    return !text.isEmpty();
 }
 
 HostEntry notAHost(const QString &text)
@@ -98,12 +93,12 @@ HostEntry notAPort(const QString &port)
 // The entry's host and its port, if it has one, once the host has been checked.
 HostEntry withPort(const QString &text, const QString &host, const std::optional<QString> &port, bool hostValid)
 {
-    if (!hostValid)
+    if (!hostValid || (port && !isDigits(*port)))
         return notAHost(text);
     if (!port)
         return {host, std::nullopt, {}};
-    const std::optional<int> number = portNumber(*port);
-    if (!number)
+    const int number = port->size() <= 5 ? port->toInt() : 0;
+    if (number < 1 || number > 65535)
         return notAPort(*port);
     return {host, number, {}};
 }
