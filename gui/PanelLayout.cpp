@@ -414,12 +414,13 @@ void TControlForm::buildMenus()
         return action;
     };
     // An entry that presses a panel key: the key's handler runs, and the entry is available
-    // exactly while the key is.
+    // exactly while the key is. Its shortcut works from the log windows too.
     auto keyEntry = [](QMenu *menu, PanelShape *key, const char *name, const QString &text, const QKeySequence &shortcut) {
         QAction *action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setStatusTip(key->hint());
         action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::ApplicationShortcut);
         action->setEnabled(key->isEnabled());
         connect(action, &QAction::triggered, key, &PanelShape::press);
         connect(key, &PanelShape::enabledChanged, action, &QAction::setEnabled);
