@@ -421,6 +421,49 @@ TEST_F(GraphFormTest, SavesPngAndPdfAtTheWindowsSize)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
+// Grey pixels (the tick boxes' frames and ticks) where the legend is; the entries' texts are in
+// the series' colours.
+int greyPixelsIn(const QImage &image, const QRect &area)
+{
+    int grey = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.value() < 230 && c.saturation() < 20)
+                ++grey;
+        }
+    return grey;
+}
+
+TEST_F(GraphFormTest, PicturesLeaveOutTheLegendsTickBoxes)
+{
+    showForm();
+    addSeconds(store, 0, 50);
+    form.appendFromStore(store);
+    settle();
+    const QRect legend = form.Graph->legend->outerRect();
+    ASSERT_FALSE(legend.isEmpty());
+    EXPECT_GT(greyPixelsIn(form.Graph->grab().toImage(), legend), 20); // on the screen: tick boxes
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath("graph.png");
+    ASSERT_EQ(form.saveImage(png), "");
+    const QImage picture(png);
+    ASSERT_EQ(picture.size(), form.Graph->size());
+    EXPECT_EQ(greyPixelsIn(picture, legend), 0);
+    // The entries are there, in their colours.
+    EXPECT_GT(legend.height() * legend.width() - greyPixelsIn(picture, legend), 0);
+    bool mainColour = false;
+    for (int y = legend.top(); y <= legend.bottom() && !mainColour; ++y)
+        for (int x = legend.left(); x <= legend.right() && !mainColour; ++x)
+            mainColour = picture.pixel(x, y) == 0xFF314E9Du;
+    EXPECT_TRUE(mainColour);
+
+    // The window shows them again.
+    settle();
+    EXPECT_GT(greyPixelsIn(form.Graph->grab().toImage(), form.Graph->legend->outerRect()), 20);
+}
+
 TEST_F(GraphFormTest, AFailedSaveLeavesNoFile)
 {
     QTemporaryDir dir;

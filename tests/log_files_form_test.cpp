@@ -187,6 +187,16 @@ void PrintTo(const ImportFailure &c, std::ostream *os)
 
 class LogFilesImportFailures : public LogFilesForm, public ::testing::WithParamInterface<ImportFailure> {};
 
+TEST_F(LogFilesForm, BlankLinesAtTheEndOfAFileAddNoRows)
+{
+    const QString path = dir.filePath("file.csv");
+    ASSERT_TRUE(writeFileBytes(path, utf16File("Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.6;50\r\n\r\n")));
+    importFrom(path);
+    EXPECT_EQ(status(), "Imported 2 readings");
+    EXPECT_EQ(loggerForm.LogGrid->model()->rowCount(), 2);
+    EXPECT_EQ(loggerForm.LogGrid->model()->index(1, 0).data().toString(), "2");
+}
+
 TEST_P(LogFilesImportFailures, LeaveTheirText)
 {
     const ImportFailure &c = GetParam();
@@ -206,7 +216,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogFilesImportFailures,
                          ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH", true},
                                            ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n",
                                                          "Failed to find any readings in this file..", false},
-                                           ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
+                                           ImportFailure{"empty file", "", "Failed to find any readings in this file..", false},
+                                           ImportFailure{"comma-separated file", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n",
+                                                         "Failed to find any readings in this file.. - no line after the first holds "
+                                                         "fields separated by \";\"",
+                                                         false}),
                          CaseNamedBy<&ImportFailure::what>());
 
 TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
