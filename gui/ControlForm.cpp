@@ -156,6 +156,7 @@ bool TControlForm::event(QEvent *event)
 
 void TControlForm::SetConnectionState(int state)
 {
+    keyFocus_.beforeRefresh(this);
     const int previous = std::exchange(ConnectionState, state);
     // The display timer runs only while connected.
     if (state == Connected && previous != Connected)
@@ -198,6 +199,7 @@ void TControlForm::SetConnectionState(int state)
         SettingsMenu->setEnabled(ind.menus->settings);
     }
     RefreshPanelKeys();
+    keyFocus_.afterRefresh(this);
 }
 
 void TControlForm::UpdateConnectHint()

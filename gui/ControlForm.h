@@ -2,6 +2,7 @@
 
 #include "acquisition/DisplayCycle.h"
 #include "acquisition/HandOver.h"
+#include "gui/KeyFocusKeeper.h"
 #include "gui/StatusLabel.h"
 #include "common/ConnectionTypes.h"
 #include "display/Bargraph.h"
@@ -261,6 +262,7 @@ private:
     void offerJournalRecovery();
     void askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading);
 
+    KeyFocusKeeper keyFocus_;
     bool connectPending_ = false;
     bool closeAllowed_ = false;
     // The lamps of the current (or last) link thread, and the frame timer that follows them.

@@ -252,6 +252,30 @@ TEST_F(Keyboard, AKeyThatBecomesUnavailableGivesUpTheFocus)
     EXPECT_FALSE(key("OhmsButton")->hasFocus());
 }
 
+TEST_F(Keyboard, TheFocusComesBackToAKeyThatWasUnavailableForAWhile)
+{
+    key("PowerButton")->setFocus(Qt::TabFocusReason);
+    form.SetConnectionState(Connecting); // the power key waits
+    EXPECT_FALSE(key("PowerButton")->hasFocus());
+    form.SetConnectionState(Connected);
+    EXPECT_TRUE(key("PowerButton")->hasFocus()); // Space disconnects again
+
+    key("OhmsButton")->setFocus(Qt::TabFocusReason);
+    press(action("LoggingRunStopMenu")->shortcut());
+    EXPECT_FALSE(key("OhmsButton")->isEnabled());
+    EXPECT_TRUE(key("HoldButton")->hasFocus());
+    press(action("LoggingRunStopMenu")->shortcut());
+    EXPECT_TRUE(key("OhmsButton")->hasFocus());
+
+    // Moved on by the user meanwhile, the focus stays where the user put it.
+    press(action("LoggingRunStopMenu")->shortcut());
+    press(Qt::Key_Tab);
+    QWidget *chosen = QApplication::focusWidget();
+    EXPECT_NE(chosen, key("HoldButton"));
+    press(action("LoggingRunStopMenu")->shortcut());
+    EXPECT_EQ(QApplication::focusWidget(), chosen);
+}
+
 TEST_F(Keyboard, TheFocusedKeyShowsAMarkOnThePicture)
 {
     form.SetConnectionState(Connected);
