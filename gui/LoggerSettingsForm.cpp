@@ -60,6 +60,8 @@ void TLoggerSettingsForm::present(int intervalMs, const QPoint &at, ReadingCycle
     cycle_ = cycle;
     move(at);
     LoggerIntervalEdit->setText(logIntervalText(intervalMs_));
+    LoggerIntervalEdit->setFocus(Qt::OtherFocusReason);
+    LoggerIntervalEdit->selectAll();
     show();
     raise();
     activateWindow();

@@ -18,8 +18,8 @@
 
 TSettingsForm::TSettingsForm()
     : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
-      COMRadioButton(new QRadioButton(QStringLiteral("USB / RS232 on port: "), ConnectionSettingsGroup)),
-      NetworkRadioButton(new QRadioButton(QStringLiteral("Network on Host/IP:"), ConnectionSettingsGroup)),
+      COMRadioButton(new QRadioButton(QStringLiteral("&USB / RS232 on port: "), ConnectionSettingsGroup)),
+      NetworkRadioButton(new QRadioButton(QStringLiteral("&Network on Host/IP:"), ConnectionSettingsGroup)),
       COMEdit(new QComboBox(ConnectionSettingsGroup)),
       IPEdit(new QLineEdit(ConnectionSettingsGroup)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)),
@@ -76,6 +76,13 @@ TSettingsForm::TSettingsForm()
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(208, 88, 75, 26);
 
+    // Tab goes down the dialog: each kind of connection, then its field.
+    setTabOrder(COMRadioButton, COMEdit);
+    setTabOrder(COMEdit, NetworkRadioButton);
+    setTabOrder(NetworkRadioButton, IPEdit);
+    setTabOrder(IPEdit, OKButton);
+    setTabOrder(OKButton, CancelButton);
+
     connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
     connect(IPEdit, &QLineEdit::textEdited, this, [this] { showHostError({}); });
@@ -93,6 +100,11 @@ void TSettingsForm::present(const ConnectionSettings &settings, QWidget &mainWin
     windowHandle()->setTransientParent(mainWindow.windowHandle());
     // Down and to the right of the main window's corner, as the logger settings dialog.
     move(mainWindow.pos() + QPoint(45, 45));
+    // The keyboard starts in the field of the connection in use.
+    QWidget *field = settings.ConnectionKind == Serial ? static_cast<QWidget *>(COMEdit) : IPEdit;
+    field->setFocus(Qt::OtherFocusReason);
+    IPEdit->selectAll();
+    COMEdit->lineEdit()->selectAll();
     show();
     raise();
     activateWindow();

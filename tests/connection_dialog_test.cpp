@@ -3,6 +3,7 @@
 #include "gui/SettingsForm.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +71,24 @@ TEST_F(HostField, HostAndPortAreStoredApart)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->strTCPHost, "meter.lab");
     EXPECT_EQ(plain->iTCPPort, 9221);
+}
+
+TEST_F(HostField, TheKeyboardStartsInTheFieldInUseAndTabGoesDownTheDialog)
+{
+    present({Network, "/dev/ttyS0", "192.168.1.72", 9221});
+    EXPECT_EQ(dialog.focusWidget(), host());
+    EXPECT_EQ(host()->selectedText(), "192.168.1.72"); // typing replaces it
+    present({Serial, "/dev/ttyS0", "192.168.1.72", 9221});
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QComboBox *>("COMEdit"));
+
+    QStringList order;
+    QWidget *w = dialog.findChild<QRadioButton *>("COMRadioButton");
+    for (int i = 0; i < 6; ++i, w = w->nextInFocusChain()) {
+        while (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            w = w->nextInFocusChain();
+        order << w->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"COMRadioButton", "COMEdit", "NetworkRadioButton", "IPEdit", "OKButton", "CancelButton"}));
 }
 
 TEST_F(HostField, WhatIsNoHostIsRefusedInTheDialog)
