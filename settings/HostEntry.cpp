@@ -77,12 +77,7 @@ bool isDigits(const QString &text)
 
 HostEntry notAHost(const QString &text)
 {
-    return {{},
-            std::nullopt,
-            QStringLiteral("'%1' is not a host name or address. Type a name or an address, with a port if it is not %2: "
-                           "host:port, or [IPv6 address]:port.")
-                .arg(text)
-                .arg(ProgramInfo::DefaultTcpPort)};
+    return {{}, std::nullopt, QStringLiteral("'%1' is not a host name or address: type host, host:port or [IPv6 address]:port.").arg(text)};
 }
 
 HostEntry notAPort(const QString &port)

@@ -14,8 +14,7 @@ struct HostCase {
     QString error = {};
 };
 
-const QString NotAHost = QStringLiteral("is not a host name or address. Type a name or an address, with a port if it is not 9221: "
-                                        "host:port, or [IPv6 address]:port.");
+const QString NotAHost = QStringLiteral("is not a host name or address: type host, host:port or [IPv6 address]:port.");
 
 class ReadHostEntry : public ::testing::TestWithParam<HostCase> {};
 
