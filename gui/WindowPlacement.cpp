@@ -103,11 +103,18 @@ void fitOnScreen(QWidget *window)
     if (!placed)
         frame.moveTopLeft(area.topLeft());
     const QRect fitted = fitFrame(frame, area, window->minimumSize().grownBy(margins));
-    const QSize size = fitted.size().shrunkBy(margins);
-    if (size != window->size())
-        window->resize(size);
-    if (placed && fitted.topLeft() != window->pos())
-        window->move(fitted.topLeft());
+    const QRect client = fitted.marginsRemoved(margins);
+    if (!placed) {
+        if (client.size() != window->size())
+            window->resize(client.size());
+        return;
+    }
+    // Until the window manager has framed it, a window's position is where its client area goes:
+    // the client is put inside the frame it is going to get.
+    const bool framed = !knownFrameMargins(window).isNull();
+    if (fitted == frame && (framed || margins.isNull()))
+        return;
+    window->setGeometry(client);
 }
 
 void keepOnScreen(QWidget *window)
