@@ -6,7 +6,7 @@
 #include <QPainter>
 
 namespace {
-// The focus mark: a ring in the colour of the panel's lit lamps, inside the key's bounds.
+// The focus mark: an orange ring inside the key's bounds, clear on the dark keys and the grey ones.
 constexpr QRgb FocusColour = 0xFFFF9900;
 constexpr qreal FocusWidth = 2;
 
