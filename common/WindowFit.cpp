@@ -8,6 +8,14 @@ namespace {
 // One dimension: the frame's start and length inside [areaStart, areaStart + areaLength).
 std::pair<int, int> fitSpan(int start, int length, int areaStart, int areaLength, int minimum)
 {
+    // Past the far edge only: narrowed to the room there, down to half its length, it keeps its
+    // place (a log window beside the main window stays beside it instead of moving over it).
+    const int areaEnd = areaStart + areaLength;
+    if (start >= areaStart && start < areaEnd && start + length > areaEnd) {
+        const int room = areaEnd - start;
+        if (room >= std::max(minimum, (length + 1) / 2))
+            return {start, room};
+    }
     length = std::max(std::min(length, areaLength), std::min(minimum, length));
     if (length >= areaLength)
         return {areaStart, length};

@@ -94,7 +94,6 @@ TEST_F(PlacedWindows, PlacesStoredOnALargerScreen)
     EXPECT_TRUE(wholyOn(form.get()));
     trigger("LoggingShowLogMenu");
     EXPECT_TRUE(wholyOn(logger.get()));
-    EXPECT_EQ(logger->size(), QSize(500, 400)); // it fits: only moved
     trigger("LoggingShowGraphMenu");
     EXPECT_TRUE(wholyOn(graph.get()));
 }
@@ -104,9 +103,11 @@ TEST_F(PlacedWindows, AWindowLargerThanTheScreenIsShrunkToFit)
     start({0, 0}, {}, {50, 60, 3000, 2000, true});
     trigger("LoggingShowGraphMenu");
     EXPECT_TRUE(wholyOn(graph.get()));
+    // Kept near its place, it reaches the screen's lower right corner.
     const QScreen *screen = QGuiApplication::screenAt(graph->frameGeometry().center());
     ASSERT_TRUE(screen);
-    EXPECT_EQ(graph->frameGeometry().size(), screen->availableGeometry().size());
+    EXPECT_EQ(graph->frameGeometry().bottomRight(), screen->availableGeometry().bottomRight());
+    EXPECT_LT(graph->frameGeometry().topLeft().manhattanLength(), 200);
 }
 
 TEST_F(PlacedWindows, DefaultPlacesBesideAndBelowTheMainWindow)
@@ -117,6 +118,15 @@ TEST_F(PlacedWindows, DefaultPlacesBesideAndBelowTheMainWindow)
     trigger("LoggingShowGraphMenu");
     EXPECT_TRUE(wholyOn(graph.get()));
     EXPECT_EQ(form->pos(), QPoint(300, 200)); // it fits where it was
+}
+
+TEST_F(PlacedWindows, ALogWindowBesideTheMainWindowIsNarrowedRatherThanMovedOverIt)
+{
+    start({0, 100});
+    emit key("ShowListButton")->doubleClicked(); // 440 wide beside it: more than there is room for
+    EXPECT_TRUE(wholyOn(logger.get(), 0));
+    EXPECT_EQ(logger->x(), form->x() + form->width());
+    EXPECT_LT(logger->width(), 440);
 }
 
 TEST_F(PlacedWindows, DoubleClickBringsTheLogWindowsBackOnTheScreen)
