@@ -62,7 +62,7 @@ void UpdateThread::rxLamp(bool bright)
         emit lampsChanged();
 }
 
-void UpdateThread::setConnectionState(int state)
+void UpdateThread::setConnectionState(TConnectionState state)
 {
     handOver_->setConnectionState(state);
     emit stateRequested(state);
@@ -182,19 +182,21 @@ void UpdateThread::commandCycle(LinkSession &link, const HandedCommand &command)
 {
     const QString line = Commands::isQuery(command.text) ? command.text : command.text + Commands::OperationComplete;
     QString result;
+    bool cut = false;
     if (line == Commands::Log) {
         bool ok = false;
         const int count = link.Query(Commands::LogCount).toInt(&ok);
         const int logCount = ok ? count : 0;
         handOver_->postLogCount(logCount);
         result = logCount > 0 ? link.Query(Commands::Log, command.replySink) : QStringLiteral("--");
+        cut = logCount > 0 && link.lastReplyCut();
         // The sink has taken the reply as it came; the copy is dropped here, not in the window.
         if (logCount > 0 && command.replySink && !result.isEmpty())
             result = QString::number(result.size());
     } else {
         result = link.Query(line);
     }
-    handOver_->postResult(command.id, result);
+    handOver_->postResult(command.id, result, cut);
 }
 
 void UpdateThread::readingCycle(LinkSession &link)

@@ -18,13 +18,6 @@ public:
     // the meter's reading cycle.
     void present(int intervalMs, const QPoint &at, ReadingCycle cycle);
 
-    QLabel *LoggerIntervalLabel;
-    QLineEdit *LoggerIntervalEdit;
-    QLabel *LoggerIntervalUnitLabel;
-    QLabel *LoggerIntervalNoteLabel;
-    QPushButton *OKButton;
-    QPushButton *CancelButton;
-
 signals:
     // A valid OK: the new interval in whole milliseconds.
     void intervalChosen(int intervalMs);
@@ -37,6 +30,13 @@ protected:
 private:
     void OKButtonClick();
     void showRhythm();
+
+    QLabel *LoggerIntervalLabel;
+    QLineEdit *LoggerIntervalEdit;
+    QLabel *LoggerIntervalUnitLabel;
+    QLabel *LoggerIntervalNoteLabel;
+    QPushButton *OKButton;
+    QPushButton *CancelButton;
 
     int intervalMs_ = 0;
     ReadingCycle cycle_;
