@@ -86,6 +86,15 @@ TSettingsForm::TSettingsForm()
     connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
     connect(IPEdit, &QLineEdit::textEdited, this, [this] { showHostError({}); });
+    // Choosing a kind of connection (Alt+U, Alt+N or a click) goes on in its field, its text selected.
+    connect(COMRadioButton, &QRadioButton::clicked, this, [this] {
+        COMEdit->setFocus(Qt::ShortcutFocusReason);
+        COMEdit->lineEdit()->selectAll();
+    });
+    connect(NetworkRadioButton, &QRadioButton::clicked, this, [this] {
+        IPEdit->setFocus(Qt::ShortcutFocusReason);
+        IPEdit->selectAll();
+    });
     // An entry shows the port with its description; choosing it puts just the port's name in the edit.
     connect(COMEdit, &QComboBox::activated, this, [this](int index) { COMEdit->setEditText(COMEdit->itemData(index).toString()); });
     // A port's name under /dev/serial/by-id/ is longer than the edit: the tooltip shows it whole.

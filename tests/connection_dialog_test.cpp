@@ -91,6 +91,25 @@ TEST_F(HostField, TheKeyboardStartsInTheFieldInUseAndTabGoesDownTheDialog)
     EXPECT_EQ(order, (QStringList{"COMRadioButton", "COMEdit", "NetworkRadioButton", "IPEdit", "OKButton", "CancelButton"}));
 }
 
+// Choosing a kind of connection by its letter goes on in its field: what the user types next
+// replaces the field's text.
+TEST_F(HostField, ChoosingAConnectionByItsLetterGoesOnInItsField)
+{
+    present({Serial, "/dev/ttyS0", "192.168.1.72", 9221});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
+    // The letter presses the button as a click would, after its short press animation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.focusWidget() == host(); }, 2000));
+    EXPECT_TRUE(dialog.findChild<QRadioButton *>("NetworkRadioButton")->isChecked());
+    QTest::keyClicks(dialog.focusWidget(), "127.0.0.1:4000");
+    EXPECT_EQ(host()->text(), "127.0.0.1:4000");
+    QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.focusWidget() == dialog.findChild<QComboBox *>("COMEdit"); }, 2000));
+    EXPECT_TRUE(dialog.findChild<QRadioButton *>("COMRadioButton")->isChecked());
+    EXPECT_EQ(dialog.findChild<QComboBox *>("COMEdit")->lineEdit()->selectedText(), "/dev/ttyS0");
+}
+
 TEST_F(HostField, WhatIsNoHostIsRefusedInTheDialog)
 {
     present({Network, "/dev/ttyS0", "192.168.1.72", 9221});

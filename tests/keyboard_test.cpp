@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "SettingsFiles.h"
 #include "gui/ControlForm.h"
@@ -89,7 +90,7 @@ protected:
         ASSERT_TRUE(writeFileBytes(path, utf16File("Data Log;\"x\";Vdc;\r\n1;0;1.5;--\r\n2;1;1.6;--\r\n3;2;1.7;--\r\n")));
         FileDialog::setNextFileName(path);
         action("ImportMenu")->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loggerForm.LogGrid->model()->rowCount() == 3; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return part<QTableView>(loggerForm, "LogGrid")->model()->rowCount() == 3; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return action("LoggingClearMenu")->isEnabled(); }, 10000));
     }
 };
@@ -204,14 +205,14 @@ TEST_F(Keyboard, ClearLogAsksTheKeysQuestionAndClears)
     MessageBox::setNextAnswer(QMessageBox::No);
     press(action("LoggingClearMenu")->shortcut());
     EXPECT_EQ(MessageBox::takeAsked(), keyAsked);
-    EXPECT_EQ(loggerForm.LogGrid->model()->rowCount(), 3);
+    EXPECT_EQ(part<QTableView>(loggerForm, "LogGrid")->model()->rowCount(), 3);
 
     // From the log table too, which the import showed.
     activate(&loggerForm);
     MessageBox::setNextAnswer(QMessageBox::Yes);
     press(action("LoggingClearMenu")->shortcut());
     EXPECT_EQ(MessageBox::takeAsked(), keyAsked);
-    EXPECT_EQ(loggerForm.LogGrid->model()->rowCount(), 0);
+    EXPECT_EQ(part<QTableView>(loggerForm, "LogGrid")->model()->rowCount(), 0);
     EXPECT_EQ(status(), "Log cleared");
     EXPECT_FALSE(action("LoggingClearMenu")->isEnabled());
 }
