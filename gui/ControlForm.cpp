@@ -145,7 +145,10 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
     for (QWidget *window : secondaryWindows())
         window->setAttribute(Qt::WA_QuitOnClose, false);
     if (SettingsForm)
-        connect(SettingsForm, &TSettingsForm::settingsChosen, this, &TControlForm::applyConnectionSettings);
+        connect(SettingsForm, &TSettingsForm::settingsChosen, this, [this](const ConnectionSettings &settings) {
+            applyConnectionSettings(settings);
+            saveConfirmedSettings();
+        });
     if (LoggerForm)
         connect(LoggerForm, &TLoggerForm::closed, this, [this] { LoggingShowLogMenu->setChecked(false); });
     if (GraphForm)
@@ -624,5 +627,4 @@ void TControlForm::applyConnectionSettings(const ConnectionSettings &settings)
 {
     Connection = settings;
     UpdateConnectHint();
-    saveConfirmedSettings();
 }

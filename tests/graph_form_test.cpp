@@ -448,11 +448,12 @@ TEST_F(GraphFormTest, NoLineJoinsOneRunToTheNext)
     LogViewUpdater runsUpdater{runs, runsModel};
     form.follow(runs, runsUpdater);
     const auto run = [&](double value, int readingsCount) {
+        const qint64 start = now;
         runs.startRun("Vdc", "");
         readings.readingValid[SlotMain] = true;
         readings.readingValue[SlotMain] = value;
         for (int i = 0; i < readingsCount; ++i) {
-            now = i * 1000;
+            now = start + i * 1000;
             runs.loggingTick({true, true, &readings, 1000, QString()});
         }
         runs.stopRun();

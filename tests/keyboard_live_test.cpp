@@ -49,7 +49,10 @@ TEST_F(KeyboardLive, ConnectChooseAFunctionAndLogWithKeysOnly)
     QTest::keyClick(key("OhmsButton"), Qt::Key_Return);
     EXPECT_TRUE(traceHas("OHMS;*OPC?"));
 
-    // A run, started and stopped by the Logging menu's shortcut.
+    // A run, started and stopped by the Logging menu's shortcut, once the meter reads ohms (a run
+    // started before would log in the units locked then, and its ohm readings as "--").
+    const QLabel *units = form->findChild<QLabel *>("UnitsLabel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return units->text().contains("OHM"); }, 5000)) << units->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->findChild<QAction *>("LoggingRunStopMenu")->isEnabled(); }, 5000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(key("RunStopButton")->fill(), 0x6600FF00u);

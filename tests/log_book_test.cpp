@@ -179,19 +179,21 @@ TEST_F(LogBookTest, ADownloadedRecordThatIsNoNumberIsNoPoint)
 TEST_F(LogBookTest, RunsAreKeptAndBreakTheLine)
 {
     const QDateTime before = QDateTime::currentDateTime();
+    qint64 start = 0;
     for (int run = 0; run < 2; ++run) {
+        start = now;
         book.startRun("Vdc", "Hz");
         for (int i = 0; i < 3; ++i) {
-            now = i * 1000;
+            now = start + i * 1000;
             tick(1.5 + i, run == 1 ? std::optional<double>(50) : std::nullopt);
         }
-        now = 2500;
+        now = start + 2500;
         if (run == 0)
             book.stopRun();
     }
     const QDateTime after = QDateTime::currentDateTime();
     // The second run is still going: its length so far.
-    now = 4200;
+    now = start + 4200;
     std::vector<RunRecord> runs = book.runs();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].lengthMs, 2500);

@@ -398,23 +398,23 @@ TEST_F(LoggingFormTest, ARunInOtherUnitsSaysSoWhileItLasts)
     form.RunStopButtonClick();
     ASSERT_TRUE(book.running());
     logReading(1.5);
-    EXPECT_EQ(statusText(form), "Logged 1 readings over 01s");
+    EXPECT_EQ(log().cellText(0, LogStore::Data1Column), "1.5");
     const QString message = "Meter now reads Adc; this run logs Vdc - main readings are logged as --";
 
     now += 1000;
-    deliver("2.00000e-03 ADC");
+    deliver("2.00000e+00 ADC");
     EXPECT_EQ(label(form, "CurrentReading")->text(), "--");
     EXPECT_EQ(statusText(form), message);
     form.StatusMessage("Something else");
     now += 1000;
-    deliver("2.00000e-03 ADC");
+    deliver("2.00000e+00 ADC");
     EXPECT_EQ(statusText(form), message);
 
     now += 1000;
     link->postModeReply("IDC,10A,AUTO");
-    deliver("2.00000e-03 ADC");
+    deliver("2.00000e+00 ADC");
     now += 1000;
-    deliver("2.00000e-03 ADC");
+    deliver("2.00000e+00 ADC");
     EXPECT_EQ(label(form, "UnitsLabel")->text(), "Adc");
     EXPECT_EQ(statusText(form), message);
     for (qsizetype row = 1; row < log().rowCount(); ++row)
