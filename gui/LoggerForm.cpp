@@ -1,5 +1,6 @@
 #include "gui/LoggerForm.h"
 
+#include "gui/CloseKeys.h"
 #include "gui/LogTableView.h"
 #include "gui/WindowPlacement.h"
 
@@ -19,6 +20,8 @@ TLoggerForm::TLoggerForm(const WindowPlace &place)
     setObjectName(QStringLiteral("LoggerForm"));
     setWindowTitle(QStringLiteral("Logger"));
     setAttribute(Qt::WA_QuitOnClose, false);
+    addCloseKeys(this);
+    keepOnScreen(this);
 
     LogGrid = new LogTableView(this);
     LogGrid->setObjectName(QStringLiteral("LogGrid"));
@@ -48,7 +51,11 @@ void TLoggerForm::setModel(QAbstractItemModel *model)
         if (follow_)
             LogGrid->scrollToBottom();
     });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { follow_ = true; });
+    // A log put in place of another shows its newest rows and follows, as the live table does.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        follow_ = true;
+        LogGrid->scrollToBottom();
+    });
 }
 
 QList<int> TLoggerForm::columnOrder() const
