@@ -86,6 +86,11 @@ LogTableView::LogTableView(QWidget *parent) : QAbstractItemView(parent), header_
     setTabKeyNavigation(true);
 }
 
+LogTableView::~LogTableView()
+{
+    disconnect(header_, nullptr, this, nullptr);
+}
+
 void LogTableView::setModel(QAbstractItemModel *model)
 {
     header_->setModel(model);

@@ -13,6 +13,8 @@ class LogTableView : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit LogTableView(QWidget *parent = nullptr);
+    // The header outlives this part of the view while its widgets go: it must no longer call back.
+    ~LogTableView() override;
 
     void setModel(QAbstractItemModel *model) override;
     QHeaderView *horizontalHeader() const { return header_; }

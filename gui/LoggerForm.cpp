@@ -42,6 +42,11 @@ TLoggerForm::TLoggerForm(const WindowPlace &place)
     applyWindowPlace(this, place);
 }
 
+TLoggerForm::~TLoggerForm()
+{
+    disconnect(LogGrid->verticalScrollBar(), nullptr, this, nullptr);
+}
+
 void TLoggerForm::setModel(QAbstractItemModel *model)
 {
     LogGrid->setModel(model);

@@ -14,6 +14,8 @@ class TLoggerForm : public QWidget {
     Q_OBJECT
 public:
     explicit TLoggerForm(const WindowPlace &place);
+    // The table outlives this part of the window while its widgets go: it must no longer call back.
+    ~TLoggerForm() override;
 
     void setModel(QAbstractItemModel *model);
     // The columns in the order they are shown, as column numbers of the log.
