@@ -110,6 +110,8 @@ public:
     ConnectionSettings Connection;
     // The settings of the link in use, as it was opened; the indicator describes this one.
     ConnectionSettings ActiveConnection;
+    // Connected, the link lost and being tried again (with reconnection on).
+    bool LinkReconnecting = false;
     int iLogInterval = 0;
     int LoggerLeft = 0, LoggerTop = 0, LoggerWidth = 0, LoggerHeight = 0;
     int GraphLeft = 0, GraphTop = 0, GraphWidth = 0, GraphHeight = 0;
@@ -234,6 +236,8 @@ private:
     void startLinkThread();
     void linkIdentified(const QString &text);
     void linkClosed(const QString &message);
+    void linkLost();
+    void linkRegained(const QString &text);
     void resetPanel();
     void applyLamps();
     void applyConnectionSettings(const ConnectionSettings &settings);

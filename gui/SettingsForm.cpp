@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@ TSettingsForm::TSettingsForm()
       NetworkRadioButton(new QRadioButton(QStringLiteral("Network on Host/IP:"), ConnectionSettingsGroup)),
       COMEdit(new QComboBox(ConnectionSettingsGroup)),
       IPEdit(new QLineEdit(ConnectionSettingsGroup)),
+      ReconnectCheckBox(new QCheckBox(QStringLiteral("Reconnect automatically"), ConnectionSettingsGroup)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)),
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
       kindGroup_(new QButtonGroup(this))
@@ -26,10 +28,10 @@ TSettingsForm::TSettingsForm()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setModal(false);
-    setFixedSize(292, 121);
+    setFixedSize(292, 145);
 
     ConnectionSettingsGroup->setObjectName(QStringLiteral("ConnectionSettingsGroup"));
-    ConnectionSettingsGroup->setGeometry(6, 2, 280, 80);
+    ConnectionSettingsGroup->setGeometry(6, 2, 280, 104);
     COMRadioButton->setObjectName(QStringLiteral("COMRadioButton"));
     COMRadioButton->setGeometry(8, 22, 152, 22);
     NetworkRadioButton->setObjectName(QStringLiteral("NetworkRadioButton"));
@@ -50,13 +52,18 @@ TSettingsForm::TSettingsForm()
     IPEdit->setGeometry(162, 49, 112, 24);
     IPEdit->setToolTip(QStringLiteral("The Hostname or IPv4 address of the device to connect to"));
     IPEdit->setStatusTip(IPEdit->toolTip());
+    ReconnectCheckBox->setObjectName(QStringLiteral("ReconnectCheckBox"));
+    ReconnectCheckBox->setGeometry(8, 78, 264, 22);
+    ReconnectCheckBox->setToolTip(QStringLiteral("When the link to the meter is lost, try it again every second and go on "
+                                                 "logging once the same meter answers"));
+    ReconnectCheckBox->setStatusTip(ReconnectCheckBox->toolTip());
 
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(126, 88, 75, 26);
+    OKButton->setGeometry(126, 112, 75, 26);
     OKButton->setToolTip(QStringLiteral("Use the settings and close"));
     OKButton->setDefault(true);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(208, 88, 75, 26);
+    CancelButton->setGeometry(208, 112, 75, 26);
 
     connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
@@ -95,6 +102,7 @@ void TSettingsForm::fill(const ConnectionSettings &settings)
     COMEdit->view()->setMinimumWidth(qMax(0, COMEdit->view()->sizeHintForColumn(0)));
     COMEdit->setEditText(settings.strCOMPort);
     IPEdit->setText(settings.strTCPHost);
+    ReconnectCheckBox->setChecked(settings.reconnect);
 }
 
 void TSettingsForm::OKButtonClick()
@@ -103,6 +111,7 @@ void TSettingsForm::OKButtonClick()
     chosen.ConnectionKind = COMRadioButton->isChecked() ? Serial : Network;
     chosen.strCOMPort = COMEdit->currentText();
     chosen.strTCPHost = IPEdit->text();
+    chosen.reconnect = ReconnectCheckBox->isChecked();
     emit settingsChosen(chosen);
     hide();
 }

@@ -15,7 +15,10 @@ bool progressMayReplace(const QString &status)
 
 LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input)
 {
-    if (!input.mainReplyTaken || !input.connected || !run.LoggingRunning || !run.IsReadingDue(input.intervalMs))
+    if (!input.mainReplyTaken || !input.connected || !run.LoggingRunning)
+        return {};
+    run.skipMissedReadings(input.intervalMs);
+    if (!run.IsReadingDue(input.intervalMs))
         return {};
     const DisplaySlots &readings = *input.readings;
     run.AppendReading(readings.readingValid[SlotMain], readings.readingValue[SlotMain], readings.readingValid[SlotSub],
@@ -23,7 +26,7 @@ LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input)
 
     const LogStore &log = run.Log;
     const qint64 elapsed = run.runElapsedMs();
-    const qint64 n = log.LogCount() - log.RunStartCount;
+    const qint64 n = run.dueCount();
     const QString progress = QStringLiteral("Logged ") + QString::number(log.LogCount()) + QStringLiteral(" readings over ")
         + TimeSpanText(qint64(log.LastElapsed * 1000));
     if (input.intervalMs >= 1 && elapsed > (n + 2) * input.intervalMs)

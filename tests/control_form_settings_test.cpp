@@ -5,9 +5,12 @@
 #include "gui/ControlForm.h"
 #include "gui/MessageBox.h"
 #include "gui/PanelShape.h"
+#include "gui/SettingsForm.h"
 #include "common/ProgramInfo.h"
 #include "settings/SettingsStore.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -58,6 +61,41 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ControlFormSettings, ReconnectionChosenInTheDialogIsKeptInTheFile)
+{
+    {
+        auto form = makeForm(path);
+        TSettingsForm dialog;
+        form->attachWindows(&dialog, nullptr, nullptr, nullptr);
+        form->SettingsMenuClick();
+        EXPECT_FALSE(dialog.ReconnectCheckBox->isChecked()); // off unless chosen
+        dialog.ReconnectCheckBox->setChecked(true);
+        dialog.CancelButton->click();
+        EXPECT_FALSE(form->Connection.reconnect);
+        form->SettingsMenuClick();
+        EXPECT_FALSE(dialog.ReconnectCheckBox->isChecked());
+        dialog.ReconnectCheckBox->setChecked(true);
+        dialog.OKButton->click();
+        EXPECT_TRUE(form->Connection.reconnect);
+        ASSERT_EQ(form->SaveSettings(), "");
+    }
+    const QByteArray bytes = fileBytes(path);
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                    .contains("    <bReconnect>TRUE</bReconnect>\r\n  </interface>"));
+    {
+        auto form = makeForm(path);
+        EXPECT_TRUE(form->Connection.reconnect);
+        TSettingsForm dialog;
+        form->attachWindows(&dialog, nullptr, nullptr, nullptr);
+        form->SettingsMenuClick();
+        EXPECT_TRUE(dialog.ReconnectCheckBox->isChecked());
+        dialog.ReconnectCheckBox->setChecked(false);
+        dialog.OKButton->click();
+        ASSERT_EQ(form->SaveSettings(), "");
+    }
+    EXPECT_FALSE(makeForm(path)->Connection.reconnect);
+}
 
 TEST_F(ControlFormSettings, LoadFailureStaysOnTheStatusLine)
 {
