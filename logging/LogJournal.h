@@ -7,7 +7,7 @@
 #include <optional>
 
 class LogStore;
-class JournalSync;
+class FileSync;
 
 // A copy of the readings logged since the log was last saved, cleared or replaced, kept in a file
 // in the log file's layout while they are logged, so a crash of the program loses none of them.
@@ -55,7 +55,7 @@ private:
     QString path_;
     std::unique_ptr<QLockFile> lock_;
     QFile file_;
-    std::unique_ptr<JournalSync> sync_;
+    std::unique_ptr<FileSync> sync_;
     bool failed_ = false;
     QByteArray header_;      // the header line the file begins with
     qsizetype firstRow_ = 0; // the log's row in the file's first data line
