@@ -25,14 +25,20 @@ LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input)
                       readings.readingValue[SlotSub]);
 
     const LogStore &log = run.Log;
-    const qint64 elapsed = run.runElapsedMs();
-    const qint64 n = run.dueCount();
     const QString progress = QStringLiteral("Logged ") + QString::number(log.LogCount()) + QStringLiteral(" readings over ")
         + TimeSpanText(qint64(log.LastElapsed * 1000));
-    if (input.intervalMs >= 1 && elapsed > (n + 2) * input.intervalMs)
-        return {true,
-                progress + QStringLiteral(" - ") + QString::number(elapsed / input.intervalMs - n) + QStringLiteral(" readings behind!")};
+    if (const qint64 behind = readingsBehind(run, input.intervalMs); behind > 0)
+        return {true, progress + QStringLiteral(" - ") + QString::number(behind) + QStringLiteral(" readings behind!")};
     if (progressMayReplace(input.statusText))
         return {true, progress};
     return {true, std::nullopt};
+}
+
+qint64 readingsBehind(const LogRun &run, qint64 intervalMs)
+{
+    const qint64 elapsed = run.runElapsedMs();
+    const qint64 n = run.dueCount();
+    if (intervalMs < 1 || elapsed <= (n + 2) * intervalMs)
+        return 0;
+    return elapsed / intervalMs - n;
 }

@@ -25,3 +25,7 @@ struct LoggingTickResult {
 // main reply, while a run is in progress and the meter is connected; then the progress text
 // ("Logged N readings over ...", or how many readings the log is behind).
 LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input);
+
+// How many readings the run is behind its interval, as the progress text reports it: only once
+// it lags by more than two intervals; 0 otherwise.
+qint64 readingsBehind(const LogRun &run, qint64 intervalMs);
