@@ -75,6 +75,9 @@ void LogSession::stop()
 
 void LogSession::linkStatus(const QString &text)
 {
+    // Once the session ends, the link closes because it was asked to: what that brings is no news.
+    if (exitStatus_)
+        return;
     if (!text.isEmpty())
         lastStatus_ = text;
     status_.show(text);
@@ -196,7 +199,7 @@ void LogSession::loggingStep(bool mainReplyTaken)
 void LogSession::showProgress()
 {
     if (!reconnecting_)
-        status_.show(runStatusText({run_.Log.LogCount(), run_.runElapsedMs(), readingsBehind(run_, options_.intervalMs)}));
+        status_.progress(runStatusText({run_.Log.LogCount(), run_.runElapsedMs(), readingsBehind(run_, options_.intervalMs)}));
 }
 
 // The download ends with the answer to its "LOG?", or when that command was given up.
@@ -234,9 +237,11 @@ void LogSession::endRun()
     run_.SetLogging(false, {}, {});
     handOver_->loggingRunning = false;
     limit_.stop();
+    // A failure the run ended with has been reported already.
     if (!output_->append(run_.Log) || !output_->finish()) {
+        if (exitStatus_ != ExitStatus::OutputFailed)
+            status_.message(output_->error());
         exitStatus_ = ExitStatus::OutputFailed;
-        status_.message(output_->error());
     }
 }
 

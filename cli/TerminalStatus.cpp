@@ -24,6 +24,16 @@ TerminalStatus::TerminalStatus(std::FILE *stream, bool terminal, bool verbose) :
 
 void TerminalStatus::show(const QString &text)
 {
+    update(text, terminal_ ? TerminalEveryMs : 0);
+}
+
+void TerminalStatus::progress(const QString &text)
+{
+    update(text, terminal_ ? TerminalEveryMs : LinesEveryMs);
+}
+
+void TerminalStatus::update(const QString &text, int everyMs)
+{
     if (!terminal_ && !verbose_)
         return;
     const QString line = statusLineText(text);
@@ -31,7 +41,7 @@ void TerminalStatus::show(const QString &text)
         pending_.clear();
         return;
     }
-    if (lastWrite_.isValid() && lastWrite_.elapsed() < (terminal_ ? TerminalEveryMs : LinesEveryMs)) {
+    if (lastWrite_.isValid() && lastWrite_.elapsed() < everyMs) {
         pending_ = line;
         return;
     }

@@ -14,18 +14,22 @@ struct RunFigures {
 QString runStatusText(const RunFigures &figures);
 
 // The status on standard error: on a terminal one line, written over (at most ten times a
-// second); elsewhere nothing, or with verbose a line for each change, at most one a second, the
-// last one always. Messages are whole lines that stay.
+// second); elsewhere nothing, or with verbose a line for each status, the run's progress at most
+// once a second (its last one always). Messages are whole lines that stay.
 class TerminalStatus {
 public:
     TerminalStatus(std::FILE *stream, bool terminal, bool verbose);
 
+    // What the link and the run report.
     void show(const QString &text);
+    // How the run is going, every reading.
+    void progress(const QString &text);
     void message(const QString &line);
     // Writes a status held back by the rate limit, and ends the status line.
     void finish();
 
 private:
+    void update(const QString &text, int everyMs);
     void write(QString line);
 
     std::FILE *stream_;

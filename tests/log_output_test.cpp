@@ -192,14 +192,21 @@ TEST(TerminalStatus, OneLineOnATerminalLinesWhenVerboseNothingOtherwise)
     };
     EXPECT_EQ(written(true, false, twoStatusesAndAMessage), "\rfirst\x1b[K\rsecond line\x1b[K\r\x1b[Kk472-log: done\n");
     EXPECT_EQ(written(false, false, twoStatusesAndAMessage), "k472-log: done\n");
-    EXPECT_EQ(written(false, true, twoStatusesAndAMessage), "first\nk472-log: done\n"); // the second came within the second
-    // Held back by the rate, the last status is written at the end.
+    EXPECT_EQ(written(false, true, twoStatusesAndAMessage), "first\nsecond line\nk472-log: done\n");
+    // The run's progress at most once a second; the last one is written at the end, a status at once.
     EXPECT_EQ(written(false, true,
                       [](TerminalStatus &s) {
-                          s.show("one");
-                          s.show("two");
-                          s.show("three");
+                          s.progress("one");
+                          s.progress("two");
+                          s.progress("three");
                       }),
               "one\nthree\n");
+    EXPECT_EQ(written(false, true,
+                      [](TerminalStatus &s) {
+                          s.progress("one");
+                          s.progress("two");
+                          s.show("link lost");
+                      }),
+              "one\nlink lost\n");
     EXPECT_EQ(written(true, false, [](TerminalStatus &s) { s.show("one"); }), "\rone\x1b[K\n");
 }
