@@ -226,9 +226,11 @@ bool UpdateThread::reconnect(LinkSession &link, const QString &idn)
         }
         emit statusMessage(Reconnection::reconnectingText(lost.elapsed() / 1000));
         QString failure;
-        if (link.reopen(&failure) == LinkSession::OpenResult::Open && !stopRequested()) {
+        if (link.reopen(&failure) == LinkSession::OpenResult::Open) {
             const QString answer = link.identify();
-            if (Reconnection::sameMeter(idn, answer) && !stopRequested()) {
+            if (stopRequested())
+                continue;
+            if (Reconnection::sameMeter(idn, answer)) {
                 reconnecting_ = false;
                 linkLost_ = false;
                 lastAnswer_.restart();
