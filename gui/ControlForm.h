@@ -258,9 +258,9 @@ private:
     void followDownload(const std::optional<CommandAnswer> &answer);
     void replaceLog(LogStore &&log, const GraphPoints &points);
     void journalAppended(qsizetype from);
-    void reportJournal(const std::optional<QString> &error);
+    void reportJournal(const std::optional<QString> &text);
     void offerJournalRecovery();
-    void askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading);
+    void askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading, qint64 wholeBytes);
 
     bool connectPending_ = false;
     bool closeAllowed_ = false;

@@ -8,6 +8,7 @@
 #include "gui/GraphPoints.h"
 #include "logging/LogViewUpdater.h"
 #include "gui/LoggerForm.h"
+#include "logging/JournalRecovery.h"
 #include "logging/MeterLogParser.h"
 
 #include <QAction>
@@ -282,10 +283,10 @@ void TControlForm::journalAppended(qsizetype from)
         reportJournal(Journal->append(Logging.Log, from, strIDN));
 }
 
-void TControlForm::reportJournal(const std::optional<QString> &error)
+void TControlForm::reportJournal(const std::optional<QString> &text)
 {
-    if (error)
-        StatusMessage(QStringLiteral("Couldn't keep the log journal ") + *error + QStringLiteral(" - logging goes on"));
+    if (text)
+        StatusMessage(*text);
 }
 
 void TControlForm::offerJournalRecovery()
@@ -294,13 +295,17 @@ void TControlForm::offerJournalRecovery()
         return;
     recoveryPending_ = true;
     startLogFileTask(ProgressBarBytes, [this, path = Journal->path()](TaskProgress &progress) {
-        const std::shared_ptr<LogFileRead> read = readLogFile(path, NaturalColumnOrder, progress);
+        JournalRecovery found = recoverJournalFile(path, &progress);
+        auto read = std::make_shared<LogFileRead>();
+        read->points = graphPointsOf(found.log, 0, found.log.rowCount());
+        read->file.content.readings = found.log.rowCount();
+        read->file.content.log = std::move(found.log);
         const QDateTime lastReading = QFileInfo(path).lastModified();
-        return [this, read, lastReading] { askToRecover(read, lastReading); };
+        return [this, read, lastReading, wholeBytes = found.wholeBytes] { askToRecover(read, lastReading, wholeBytes); };
     });
 }
 
-void TControlForm::askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading)
+void TControlForm::askToRecover(const std::shared_ptr<LogFileRead> &read, const QDateTime &lastReading, qint64 wholeBytes)
 {
     const CsvImport &found = read->file.content;
     if (found.readings < 1) {
@@ -312,7 +317,7 @@ void TControlForm::askToRecover(const std::shared_ptr<LogFileRead> &read, const 
         + QString::number(found.readings) + QStringLiteral(" readings, the last taken on ")
         + QLocale::c().toString(lastReading, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QStringLiteral(".\n\nYes loads them into the log; No deletes them.");
-    MessageBox::question(this, text, QMessageBox::Yes | QMessageBox::No, [this, read](QMessageBox::StandardButton b) {
+    MessageBox::question(this, text, QMessageBox::Yes | QMessageBox::No, [this, read, wholeBytes](QMessageBox::StandardButton b) {
         recoveryPending_ = false;
         if (b == QMessageBox::Yes) {
             LogStore &log = read->file.content.log;
@@ -320,8 +325,8 @@ void TControlForm::askToRecover(const std::shared_ptr<LogFileRead> &read, const 
             log.LogSaved = false;
             ShowLogTable();
             replaceLog(std::move(log), read->points);
-            reportJournal(Journal->resume(Logging.Log, strIDN));
             StatusMessage(QStringLiteral("Recovered ") + QString::number(readings) + QStringLiteral(" readings from the log journal"));
+            reportJournal(Journal->resume(Logging.Log, strIDN, wholeBytes));
         } else {
             Journal->drop();
         }

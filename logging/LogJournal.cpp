@@ -7,18 +7,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
 // Instances running at the same time each take the first journal free.
 constexpr int JournalSlots = 8;
+// Rows are handed to the file in blocks of about this many bytes.
+constexpr qsizetype BlockBytes = 1 << 20;
 
 // Writes all of bytes: a write the disk cut short is tried again for the rest, which then either
 // goes through or gives the reason.
-bool writeAll(QFile &file, QByteArrayView bytes)
+bool writeAll(QIODevice &device, QByteArrayView bytes)
 {
     while (!bytes.isEmpty()) {
-        const qint64 written = file.write(bytes.data(), bytes.size());
+        const qint64 written = device.write(bytes.data(), bytes.size());
         if (written <= 0)
             return false;
         bytes = bytes.sliced(written);
@@ -61,94 +64,172 @@ QByteArray LogJournal::headerOf(const LogStore &log, const QString &identificati
     return lines.bytes();
 }
 
-std::optional<QString> LogJournal::fail(const QString &reason)
+QString LogJournal::failure(const QString &reason) const
 {
-    failed_ = true;
+    return QDir::toNativeSeparators(path_) + QStringLiteral(": ") + reason;
+}
+
+std::optional<QString> LogJournal::report(const QString &failure)
+{
+    if (failure.isEmpty()) {
+        if (!std::exchange(failed_, false))
+            return std::nullopt;
+        return QStringLiteral("Unsaved log protected again: ") + QDir::toNativeSeparators(path_);
+    }
+    if (std::exchange(failed_, true))
+        return std::nullopt;
+    return QStringLiteral("Unsaved log not protected: ") + failure;
+}
+
+void LogJournal::closeFile()
+{
     sync_->setFile(-1);
     file_.close();
-    return QDir::toNativeSeparators(path_) + QStringLiteral(": ") + reason;
+}
+
+QString LogJournal::openFile()
+{
+    if (file_.isOpen())
+        return {};
+    QDir().mkpath(QFileInfo(path_).path()); // the folder may have gone since
+    file_.setFileName(path_);
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return failure(file_.errorString());
+    sync_->setFile(file_.handle());
+    // What the file holds past its whole lines is not known; lines it lost are written anew.
+    torn_ = true;
+    if (file_.size() < wholeBytes_)
+        rewrite_ = true;
+    return {};
+}
+
+// Brings the file up to the log: the rows not yet in it go after its last whole line.
+QString LogJournal::catchUp(const LogStore &log)
+{
+    // A file removed while open (its folder deleted) takes no more readings: the journal starts anew.
+    if (file_.isOpen() && !QFileInfo::exists(path_)) {
+        closeFile();
+        rewrite_ = true;
+    }
+    if (rewrite_)
+        return writeWhole(log);
+    if (QString error = openFile(); !error.isEmpty())
+        return error;
+    if (torn_) {
+        if (!file_.resize(wholeBytes_) || !file_.seek(wholeBytes_))
+            return failure(file_.errorString());
+        torn_ = false;
+    }
+    if (wholeBytes_ == 0) {
+        const QByteArray start = Utf16Text::ByteOrderMark + header_;
+        if (!writeAll(file_, start)) {
+            torn_ = true;
+            return failure(file_.errorString());
+        }
+        wholeBytes_ = start.size();
+    }
+    CsvLineWriter lines;
+    while (nextRow_ < log.rowCount()) {
+        qsizetype row = nextRow_;
+        lines.clear();
+        for (; row < log.rowCount() && lines.bytes().size() < BlockBytes; ++row)
+            lines.appendRow(log, row);
+        if (!writeAll(file_, lines.bytes())) {
+            torn_ = true;
+            return failure(file_.errorString());
+        }
+        wholeBytes_ += lines.bytes().size();
+        nextRow_ = row;
+    }
+    sync_->written();
+    return {};
+}
+
+// Writes the file anew, in full or not at all: the rows already journaled stay safe whatever happens.
+QString LogJournal::writeWhole(const LogStore &log)
+{
+    closeFile();
+    QDir().mkpath(QFileInfo(path_).path());
+    QSaveFile out(path_);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(out, Utf16Text::ByteOrderMark + header_);
+    CsvLineWriter lines;
+    for (qsizetype row = firstRow_; written && row < log.rowCount();) {
+        lines.clear();
+        for (; row < log.rowCount() && lines.bytes().size() < BlockBytes; ++row)
+            lines.appendRow(log, row);
+        written = writeAll(out, lines.bytes());
+    }
+    const qint64 size = out.pos();
+    if (!written || !out.commit())
+        return failure(out.errorString());
+    rewrite_ = false;
+    nextRow_ = log.rowCount();
+    wholeBytes_ = size;
+    if (QString error = openFile(); !error.isEmpty())
+        return error;
+    torn_ = false;
+    if (!file_.seek(wholeBytes_)) {
+        torn_ = true;
+        return failure(file_.errorString());
+    }
+    sync_->written();
+    return {};
 }
 
 std::optional<QString> LogJournal::append(const LogStore &log, qsizetype from, const QString &identification)
 {
-    if (!claimed_ || failed_)
+    if (!claimed_)
         return std::nullopt;
-    QByteArray bytes;
-    if (!file_.isOpen()) {
+    if (!active_) {
+        active_ = true;
         header_ = headerOf(log, identification);
         firstRow_ = nextRow_ = from;
-        file_.setFileName(path_);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            return fail(file_.errorString());
-        sync_->setFile(file_.handle());
-        bytes = Utf16Text::ByteOrderMark + header_;
+        wholeBytes_ = 0;
+        rewrite_ = false;
     }
-    CsvLineWriter lines;
-    for (qsizetype row = std::max(from, nextRow_); row < log.rowCount(); ++row)
-        lines.appendRow(log, row);
-    bytes += lines.bytes();
-    if (!writeAll(file_, bytes))
-        return fail(file_.errorString());
-    nextRow_ = log.rowCount();
-    sync_->written();
-    return std::nullopt;
-}
-
-std::optional<QString> LogJournal::writeWhole(const LogStore &log, const QString &identification)
-{
-    sync_->setFile(-1);
-    file_.close();
-    header_ = headerOf(log, identification);
-    // In full or not at all: the rows already journaled stay safe whatever happens.
-    const QString error = writeTextFile(path_, QString(), [&](QIODevice &device) {
-        CsvLineWriter lines;
-        for (qsizetype row = firstRow_; row < nextRow_; ++row)
-            lines.appendRow(log, row);
-        return device.write(header_) == header_.size() && device.write(lines.bytes()) == lines.bytes().size();
-    });
-    if (!error.isEmpty()) {
-        failed_ = true;
-        return error;
-    }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return fail(file_.errorString());
-    sync_->setFile(file_.handle());
-    sync_->written();
-    return std::nullopt;
+    return report(catchUp(log));
 }
 
 std::optional<QString> LogJournal::headersChanged(const LogStore &log, const QString &identification)
 {
-    if (!claimed_ || failed_ || !file_.isOpen() || headerOf(log, identification) == header_)
+    if (!claimed_ || !active_)
         return std::nullopt;
-    return writeWhole(log, identification);
+    QByteArray header = headerOf(log, identification);
+    if (header == header_)
+        return std::nullopt;
+    header_ = std::move(header);
+    rewrite_ = true;
+    return report(catchUp(log));
 }
 
-std::optional<QString> LogJournal::resume(const LogStore &log, const QString &identification)
+std::optional<QString> LogJournal::resume(const LogStore &log, const QString &identification, qint64 wholeBytes)
 {
     if (!claimed_)
         return std::nullopt;
+    closeFile();
+    active_ = true;
     header_ = headerOf(log, identification);
     firstRow_ = 0;
     nextRow_ = log.rowCount();
+    wholeBytes_ = wholeBytes;
+    rewrite_ = false;
     failed_ = false;
-    file_.setFileName(path_);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return fail(file_.errorString());
-    sync_->setFile(file_.handle());
-    return std::nullopt;
+    return report(catchUp(log));
 }
 
 void LogJournal::drop()
 {
     if (!claimed_)
         return;
-    sync_->setFile(-1);
-    file_.close();
+    closeFile();
     QFile::remove(path_);
+    active_ = false;
+    torn_ = false;
+    rewrite_ = false;
     failed_ = false;
     leftBehind_ = false;
     header_.clear();
+    wholeBytes_ = 0;
 }
 
 void LogJournal::waitForSync()

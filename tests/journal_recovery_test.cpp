@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -106,9 +109,18 @@ protected:
         program.waitForFinished();
     }
 
+    // The first visible window of that name, waiting up to 20 s for one. A search that meets a
+    // window going away (a killed program's) fails at once: it is tried again.
     QString windowNamed(const QString &name)
     {
-        return tool("xdotool", {"search", "--sync", "--onlyvisible", "--name", name}, env).section('\n', 0, 0);
+        QString window;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                window = tool("xdotool", {"search", "--sync", "--onlyvisible", "--name", name}, env).section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            20000);
+        return found ? window : QString();
     }
 
     // A click on the panel at panel coordinates (below the menu bar).
@@ -121,7 +133,56 @@ protected:
     }
 
     CsvImport journal() const { return readCsvLog(fileBytes(journalPath)); }
+
+    // The journal's whole lines: its bytes up to the end of the last line that has its CR LF.
+    QByteArray wholeLines() const
+    {
+        const QByteArray bytes = fileBytes(journalPath);
+        for (qsizetype at = bytes.size() / 2 * 2 - 2; at >= 4; at -= 2)
+            if (bytes.sliced(at - 2, 4) == QByteArrayView("\r\0\n\0", 4))
+                return bytes.first(at + 2);
+        return {};
+    }
+
+    // Started with the meter on and logging: the power key, then run/stop once the units are locked.
+    void startLogging(const QString &window)
+    {
+        const qsizetype polled = sim->trace().lines().count("READ?");
+        clickPanel(window, 58, 143);
+        ASSERT_TRUE(
+            sim->trace().waitFor([polled](const QStringList &l) { return l.count("READ?") >= polled + 40; }, QDeadlineTimer(20000)));
+        clickPanel(window, 669, 289);
+    }
+
+    // The recovery question of a program started in this process, answered Yes.
+    std::unique_ptr<TControlForm> recoverInProcess(QStringList &asked)
+    {
+        auto form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("in-process.xml"), false, QSize(1920, 1080)});
+        MessageBox::takeAsked();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        form->startJournal(journalFolder);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->logBusy(); }, 10000));
+        asked = MessageBox::takeAsked();
+        return form;
+    }
 };
+
+// The readings of rows [begin, end) of one run: IDs counting on from begin + 1, the simulator's
+// main reading, time stamps going on from `from` seconds and growing.
+void expectRun(const LogStore &log, qsizetype begin, qsizetype end, double from)
+{
+    for (qsizetype r = begin; r < end; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(log.cellText(r, LogStore::IndexColumn), QString::number(r + 1));
+        EXPECT_EQ(log.cellText(r, LogStore::Data1Column), "1.5");
+        const double stamp = *log.cellNumber(r, LogStore::TimeStampColumn);
+        if (r == begin) {
+            EXPECT_GE(stamp, from);
+        } else {
+            EXPECT_GT(stamp, *log.cellNumber(r - 1, LogStore::TimeStampColumn));
+        }
+    }
+}
 
 } // namespace
 
@@ -178,4 +239,68 @@ TEST_F(ProgramJournal, ARunKilledMidwayIsOfferedAndRecoveredWhole)
         << asked[0].toStdString();
     EXPECT_TRUE(sameLog(form.Logging.Log, left.log));
     EXPECT_FALSE(form.Logging.Log.LogSaved);
+}
+
+// The disk fills while the program journals a reading, and the program is killed: the next start
+// offers exactly the whole rows. After "Yes", more readings and another kill, every reading logged
+// since comes back once, and none is mixed with another.
+TEST_F(ProgramJournal, AfterAFullDiskAndAKillOnlyWholeReadingsComeBackAndNoneIsGlued)
+{
+    // Room for the header line and a few readings; the last write ends inside a character.
+    constexpr rlim_t room = 301;
+    QProcess full;
+    full.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    start(full);
+    const QString window = windowNamed("^K472-PC Link");
+    ASSERT_FALSE(window.isEmpty());
+    startLogging(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(journalPath).size() >= qsizetype(room); }, 30000));
+    // Logging goes on for a few readings more while the journal's writes fail.
+    const qsizetype polled = sim->trace().lines().count("READ?");
+    ASSERT_TRUE(sim->trace().waitFor([polled](const QStringList &l) { return l.count("READ?") >= polled + 12; }, QDeadlineTimer(20000)));
+    killNow(full);
+
+    const QByteArray left = fileBytes(journalPath);
+    EXPECT_EQ(left.size(), qsizetype(room));
+    const qsizetype wholeSize = wholeLines().size();
+    const CsvImport whole = readCsvLog(wholeLines());
+    const qsizetype n = whole.readings;
+    ASSERT_GE(n, 3);
+    ASSERT_LT(wholeSize, left.size()); // a row cut short
+    expectRun(whole.log, 0, n, 0);
+
+    // Started again with room on the disk: the question offers the whole rows, Yes loads them, and
+    // a run goes on from them.
+    QProcess again;
+    start(again);
+    const QString question = windowNamed("^Confirm$");
+    ASSERT_FALSE(question.isEmpty());
+    tool("xdotool", {"windowfocus", "--sync", question, "key", "y"}, env);
+    // The journal is cut back to its whole lines.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(journalPath).size() == wholeSize; }, 10000));
+    const QString window2 = windowNamed("^K472-PC Link");
+    ASSERT_FALSE(window2.isEmpty());
+    startLogging(window2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readCsvLog(wholeLines()).readings >= n + 6; }, 30000));
+    killNow(again);
+
+    QStringList asked;
+    const std::unique_ptr<TControlForm> form = recoverInProcess(asked);
+    const CsvImport journalled = readCsvLog(wholeLines());
+    const qsizetype total = journalled.readings;
+    ASSERT_GE(total, n + 6);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral(" %1 readings, the last taken on ").arg(total))) << asked[0].toStdString();
+    const LogStore &log = form->Logging.Log;
+    ASSERT_EQ(log.rowCount(), total);
+    for (qsizetype r = 0; r < n; ++r)
+        for (int c = 0; c < LogStore::ColumnCount; ++c)
+            EXPECT_EQ(log.cellText(r, c), whole.log.cellText(r, c)) << r << " " << c;
+    expectRun(log, n, total, whole.log.LastElapsed);
+    EXPECT_EQ(log.LastElapsed, *log.cellNumber(total - 1, LogStore::TimeStampColumn));
+    EXPECT_TRUE(sameLog(log, journalled.log)); // every whole line of the journal is a reading
 }

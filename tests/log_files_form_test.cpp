@@ -9,6 +9,7 @@
 #include "gui/MessageBox.h"
 #include "logging/CsvExport.h"
 #include "logging/CsvImport.h"
+#include "logging/JournalRecovery.h"
 #include "gui/GraphForm.h"
 #include "gui/GraphPlot.h"
 #include "gui/LogSeries.h"
@@ -527,6 +528,69 @@ TEST_P(LogFilesRecovery, TheJournalLeftBehindIsOffered)
 INSTANTIATE_TEST_SUITE_P(Cases, LogFilesRecovery,
                          ::testing::Values(RecoveryCase{"Yes loads it", QMessageBox::Yes}, RecoveryCase{"No deletes it", QMessageBox::No}),
                          CaseNamedBy<&RecoveryCase::what>());
+
+// A journal whose last row a crash cut short: its whole readings are offered and the journal goes
+// on from them, on a line of its own.
+TEST_F(LogFilesForm, ATornJournalOffersItsWholeReadingsAndGoesOnFromThem)
+{
+    LogStore left;
+    left.setUnitHeaders("Vdc", "");
+    left.appendRow(readingRow(1, 0.25, 1.5, std::nullopt));
+    left.appendRow(readingRow(2, 0.5, 1.53, std::nullopt));
+    ASSERT_TRUE(QDir().mkpath(journalFolder));
+    ASSERT_TRUE(writeFileBytes(journalPath(), exported(left) + utf16File("3;0.7").sliced(2)));
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    form.startJournal(journalFolder);
+    ASSERT_TRUE(idle());
+    const QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(" 2 readings, the last taken on ")) << asked[0].toStdString();
+    EXPECT_TRUE(sameLog(log(), left));
+    EXPECT_EQ(log().LastElapsed, 0.5);
+    EXPECT_EQ(log().ElapsedOffset, 0.5);
+    EXPECT_EQ(status(), "Recovered 2 readings from the log journal");
+
+    connect();
+    form.RunStopButtonClick();
+    deliverReading();
+    form.RunStopButtonClick();
+    ASSERT_EQ(log().rowCount(), 3);
+    EXPECT_EQ(log().cellText(2, LogStore::IndexColumn), "3");
+    EXPECT_GE(*log().cellNumber(2, LogStore::TimeStampColumn), 0.5);
+    EXPECT_EQ(fileBytes(journalPath()), exported(log()));
+}
+
+// The disk fills during a run: the status line says so once, logging goes on, and the reading
+// after space returns brings the journal up to the log and says so too.
+TEST_F(LogFilesForm, AJournalWriteThatFailsIsShownOnceAndCaughtUpWhenSpaceReturns)
+{
+    form.startJournal(journalFolder);
+    connect();
+    form.RunStopButtonClick();
+    deliverReading();
+    deliverReading();
+    {
+        const FileSizeLimit full(rlim_t(fileBytes(journalPath()).size() + 5));
+        deliverReading();
+        EXPECT_EQ(status(), "Unsaved log not protected: " + QDir::toNativeSeparators(journalPath()) + ": File too large");
+        form.StatusMessage(QString()); // cleared: the logging progress shows again, and stays
+        for (int n = 4; n <= 5; ++n) {
+            deliverReading();
+            EXPECT_TRUE(status().startsWith(QStringLiteral("Logged %1 readings over ").arg(n))) << status().toStdString();
+        }
+    }
+    EXPECT_EQ(log().rowCount(), 5);
+    EXPECT_EQ(recoverJournal(fileBytes(journalPath())).log.rowCount(), 2);
+    deliverReading();
+    EXPECT_EQ(status(), "Unsaved log protected again: " + QDir::toNativeSeparators(journalPath()));
+    EXPECT_EQ(fileBytes(journalPath()), exported(log()));
+    form.StatusMessage(QString()); // told once: the logging progress shows again
+    deliverReading();
+    EXPECT_TRUE(status().startsWith("Logged 7 readings over ")) << status().toStdString();
+    EXPECT_EQ(fileBytes(journalPath()), exported(log()));
+    form.RunStopButtonClick();
+}
 
 TEST_F(LogFilesForm, AJournalWithoutReadingsIsDroppedWithoutAQuestion)
 {

@@ -229,8 +229,9 @@ TEST_F(LogRunTest, ProgressTextAndWhichStatusTextsItReplaces)
         {"Logged 4 readings over 03s", true},
         {"No Response from meter", true},
         {"Timed out waiting", true},
-        {"No response from interface...", false}, // letter case differs
-        {" Logged", false},                       // the prefixes are compared untrimmed
+        {"Unsaved log not protected: /data/unsaved-log-1.csv: No space left on device", false}, // stays in sight
+        {"No response from interface...", false},                                               // letter case differs
+        {" Logged", false},                                                                     // the prefixes are compared untrimmed
         {"Connected to ORVELTRON, K472", false},
     };
     run.SetLogging(true, "Vdc", "");
