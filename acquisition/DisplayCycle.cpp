@@ -32,6 +32,16 @@ bool DisplayCycle::queueCommand(const QString &command, const ReplySink &sink)
     return true;
 }
 
+void DisplayCycle::abandonCommand(const QString &command)
+{
+    if (pending_ == command) {
+        pending_.clear();
+        pendingSink_ = {};
+    }
+    if (inFlight_ && inFlight_->command == command)
+        inFlight_.reset();
+}
+
 void DisplayCycle::reset()
 {
     pending_.clear();
@@ -102,7 +112,7 @@ void DisplayCycle::handOverCommand(HandOver &handOver, qint64 now)
         inFlight_->received = received;
         feed = [received, sink = inFlight_->sink.feed](QByteArrayView bytes) {
             *received += bytes.size();
-            sink(bytes);
+            return sink(bytes);
         };
     }
     handOver.handCommand(inFlight_->id, inFlight_->command, feed);
@@ -119,8 +129,8 @@ void DisplayCycle::followCommand(HandOver &handOver, qint64 now, TickResult &res
             inFlight_->since = now;
         }
     }
-    if (const std::optional<QString> reply = handOver.takeResult(inFlight_->id)) {
-        result.answer = CommandAnswer{inFlight_->command, *reply};
+    if (const std::optional<CommandReply> reply = handOver.takeResult(inFlight_->id)) {
+        result.answer = CommandAnswer{inFlight_->command, reply->text, reply->cut};
         // The wait is over, and so is its message.
         result.status = log && meterLogCount < 1 ? LogEmpty : QString();
         inFlight_.reset();

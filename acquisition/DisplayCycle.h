@@ -13,12 +13,7 @@
 struct CommandAnswer {
     QString command;
     QString reply;
-};
-
-// Where a long reply goes as it arrives (the meter's log), and how many of its records have come.
-struct ReplySink {
-    LineSink feed;                   // called in the link thread
-    std::function<qint64()> records; // called in the window's thread while the reply comes
+    bool cut = false; // a long reply stopped at its limit
 };
 
 // What one display tick asks of the window.
@@ -59,6 +54,9 @@ public:
     bool queueCommand(const QString &command, const ReplySink &sink = {});
     const QString &pendingCommand() const { return pending_; }
     bool commandInFlight() const { return inFlight_.has_value(); }
+    // Gives up the command, waiting or in flight: its answer is no longer awaited and readings resume
+    // once the poll loop is done with it.
+    void abandonCommand(const QString &command);
 
     // The connection has ended: nothing waits or is awaited, and the next connection's first tick
     // starts the pacing afresh.

@@ -57,7 +57,7 @@ void HandOver::postLogCount(int count)
     s_.meterLogCount = count;
 }
 
-void HandOver::postResult(quint64 id, const QString &result)
+void HandOver::postResult(quint64 id, const QString &result, bool cut)
 {
     QMutexLocker lock(&mutex_);
     s_.mainReplyNew = false;
@@ -66,7 +66,7 @@ void HandOver::postResult(quint64 id, const QString &result)
         return;
     s_.slot.reset();
     if (!result.isEmpty())
-        s_.result = HandedCommand{id, result, {}};
+        s_.result = State::Result{id, {result, cut}};
 }
 
 void HandOver::setLoopTime(int ms)
@@ -101,12 +101,12 @@ void HandOver::handCommand(quint64 id, const QString &text, const LineSink &repl
     s_.result.reset();
 }
 
-std::optional<QString> HandOver::takeResult(quint64 id)
+std::optional<CommandReply> HandOver::takeResult(quint64 id)
 {
     QMutexLocker lock(&mutex_);
     if (!s_.result || s_.result->id != id)
         return std::nullopt;
-    return std::exchange(s_.result, std::nullopt)->text;
+    return std::exchange(s_.result, std::nullopt)->reply;
 }
 
 int HandOver::loopTime() const

@@ -44,6 +44,13 @@ struct HandedCommand {
     LineSink replySink;
 };
 
+// What the poll loop got for a command: the meter's reply, and whether a long reply was cut at its limit.
+struct CommandReply {
+    QString text;
+    bool cut = false;
+    bool operator==(const CommandReply &) const = default;
+};
+
 // What passes between the poll loop (link thread) and the display cycle (UI thread). Every method
 // takes the lock itself, so a reply is always seen together with its flag.
 class HandOver {
@@ -62,23 +69,24 @@ public:
     std::optional<HandedCommand> command() const;
     void postLogCount(int count);
     // The answer to the command with this id: ignored, slot included, when another command has
-    // been handed over since. A command that went out makes the readings taken before it stale.
-    void postResult(quint64 id, const QString &result);
+    // been handed over since; nothing when it is empty. A command that went out makes the readings
+    // taken before it stale. cut: a long reply stopped at its limit.
+    void postResult(quint64 id, const QString &result, bool cut = false);
     void setLoopTime(int ms);
 
     // Display cycle (UI thread).
     TakenReplies takeReplies();
     // Replaces any command still in the slot and any result not yet taken.
     void handCommand(quint64 id, const QString &text, const LineSink &replySink = {});
-    std::optional<QString> takeResult(quint64 id);
+    std::optional<CommandReply> takeResult(quint64 id);
     int loopTime() const;
     int meterLogCount() const;
 
     // The connection state the loop works by; each transition has one writer.
-    int connectionState() const { return connectionState_; }
-    void setConnectionState(int state) { connectionState_ = state; }
+    TConnectionState connectionState() const { return connectionState_; }
+    void setConnectionState(TConnectionState state) { connectionState_ = state; }
     // Makes the change only from the given state; false when the state was another.
-    bool changeConnectionState(int from, int to) { return connectionState_.compare_exchange_strong(from, to); }
+    bool changeConnectionState(TConnectionState from, TConnectionState to) { return connectionState_.compare_exchange_strong(from, to); }
 
     // Set when a reading looked misaligned; the next exchange resynchronises first.
     void requestResync() { resyncNeeded_ = true; }
@@ -100,13 +108,17 @@ private:
         QString modeReply;
         QString previousModeReply;
         bool modeChanged = false;
+        struct Result {
+            quint64 id = 0;
+            CommandReply reply;
+        };
         std::optional<HandedCommand> slot;
-        std::optional<HandedCommand> result;
+        std::optional<Result> result;
         int loopTime = DefaultCycleMs;
         int meterLogCount = 0;
     };
     State s_;
 
-    std::atomic<int> connectionState_{Disconnected};
+    std::atomic<TConnectionState> connectionState_{Disconnected};
     std::atomic<bool> resyncNeeded_{false};
 };

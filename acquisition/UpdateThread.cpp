@@ -71,7 +71,7 @@ void UpdateThread::status(const QString &text)
         emit statusMessage(text);
 }
 
-void UpdateThread::setConnectionState(int state)
+void UpdateThread::setConnectionState(TConnectionState state)
 {
     if (reconnectArmed_) {
         linkLost_ = true;
@@ -268,12 +268,14 @@ void UpdateThread::commandCycle(LinkSession &link, const HandedCommand &command)
 {
     const QString line = Commands::isQuery(command.text) ? command.text : command.text + Commands::OperationComplete;
     QString result;
+    bool cut = false;
     if (line == Commands::Log) {
         bool ok = false;
         const int count = link.Query(Commands::LogCount).toInt(&ok);
         const int logCount = ok ? count : 0;
         handOver_->postLogCount(logCount);
         result = logCount > 0 ? link.Query(Commands::Log, command.replySink) : QStringLiteral("--");
+        cut = logCount > 0 && link.lastReplyCut();
         // The sink has taken the reply as it came; the copy is dropped here, not in the window.
         if (logCount > 0 && command.replySink && !result.isEmpty())
             result = QString::number(result.size());
@@ -281,7 +283,7 @@ void UpdateThread::commandCycle(LinkSession &link, const HandedCommand &command)
         result = link.Query(line);
     }
     heard(result);
-    handOver_->postResult(command.id, result);
+    handOver_->postResult(command.id, result, cut);
 }
 
 void UpdateThread::readingCycle(LinkSession &link)

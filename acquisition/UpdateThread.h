@@ -48,7 +48,7 @@ signals:
     void idnReceived(const QString &idn);
     void identified(const QString &text);
     // A change of state the link made itself (the device has gone, the link is given up).
-    void stateRequested(int state);
+    void stateRequested(TConnectionState state);
     // The link is closed: the state is Disconnected; the message, when there is one, says why.
     void linkClosed(const QString &message);
     // With reconnection on: the link was lost and is tried again, the state staying Connected;
@@ -65,8 +65,8 @@ private:
     void trace(const QString &text) override { emit traceLine(text); }
     void txLamp(bool bright) override;
     void rxLamp(bool bright) override;
-    int connectionState() const override { return handOver_->connectionState(); }
-    void setConnectionState(int state) override;
+    TConnectionState connectionState() const override { return handOver_->connectionState(); }
+    void setConnectionState(TConnectionState state) override;
     bool stopRequested() const override { return stop_ || fast_; }
     void pause(int ms) override;
     bool takeResyncNeeded() override { return handOver_->takeResyncNeeded(); }

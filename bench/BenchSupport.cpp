@@ -1,8 +1,13 @@
 #include "bench/BenchSupport.h"
 
+#include "acquisition/UpdateThread.h"
 #include "gui/ControlForm.h"
+#include "gui/LoggerSettingsForm.h"
 #include "sim/Simulator.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -123,9 +128,12 @@ qint64 lineCount(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
 }
 
-std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir)
+std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir, LogBook *book, std::shared_ptr<HandOver> link)
 {
-    auto form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    ControlFormOptions options{dir.filePath("s.xml"), false, QSize(1920, 1080)};
+    options.logBook = book;
+    options.handOver = std::move(link);
+    auto form = std::make_unique<TControlForm>(options);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
@@ -134,10 +142,31 @@ std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir)
 
 bool connectForm(TControlForm &form, int kind, const QString &ptyPath, quint16 tcpPort)
 {
-    form.Connection.ConnectionKind = kind;
-    form.Connection.strCOMPort = ptyPath;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = tcpPort;
+    ConnectionSettings link = form.connectionSettings();
+    link.ConnectionKind = kind;
+    link.strCOMPort = ptyPath;
+    link.strTCPHost = QStringLiteral("127.0.0.1");
+    link.iTCPPort = tcpPort;
+    form.applyConnectionSettings(link);
     form.Connect();
-    return QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 10000);
+    return QTest::qWaitFor([&] { return form.connectionState() == Connected; }, 10000);
+}
+
+bool linkThreadGone(const TControlForm &form)
+{
+    return !form.findChild<UpdateThread *>();
+}
+
+bool showsVdcReading(const TControlForm &form)
+{
+    const QLabel *reading = partOf<QLabel>(form, "CurrentReading");
+    const QLabel *units = partOf<QLabel>(form, "UnitsLabel");
+    return reading && units && reading->text() != QLatin1String("--") && units->text() == QLatin1String("Vdc");
+}
+
+void setLogInterval(TControlForm &form, const TLoggerSettingsForm &dialog, const QString &seconds)
+{
+    form.LogSettingsActionExecute();
+    partOf<QLineEdit>(dialog, "LoggerIntervalEdit")->setText(seconds);
+    partOf<QPushButton>(dialog, "OKButton")->click();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QString>
@@ -7,8 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+class HandOver;
+class LogBook;
+class QObject;
 class Simulator;
 class TControlForm;
+class TLoggerSettingsForm;
 
 // Every figure is reported as the minimum, median and maximum of three runs.
 void threeRuns(benchmark::internal::Benchmark *b);
@@ -48,7 +53,21 @@ double residentMb(qint64 pid);
 // Lines in a text file: a k472-sim trace holds one per command received.
 qint64 lineCount(const QString &path);
 
-// The main window with its own settings file in dir, shown and exposed; null if it did not show.
-std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir);
+// The main window with its own settings file in dir, keeping its log in book and talking to the link
+// thread through link (its own when not given), shown and exposed; null if it did not show.
+std::unique_ptr<TControlForm> shownForm(const QTemporaryDir &dir, LogBook *book = nullptr, std::shared_ptr<HandOver> link = nullptr);
 // Connects the window over TCP to tcpPort (kind Network) or to ptyPath (Serial); false if it does not get there.
 bool connectForm(TControlForm &form, int kind, const QString &ptyPath, quint16 tcpPort);
+// The window's link thread has ended.
+bool linkThreadGone(const TControlForm &form);
+// The panel shows a main reading in Vdc: the units are locked.
+bool showsVdcReading(const TControlForm &form);
+// Sets the logging interval in the logger settings dialog attached to the window, as a user does.
+void setLogInterval(TControlForm &form, const TLoggerSettingsForm &dialog, const QString &seconds);
+
+// A part of a window by its object name.
+template <class T>
+T *partOf(const QObject &window, const char *name)
+{
+    return window.template findChild<T *>(QLatin1String(name));
+}

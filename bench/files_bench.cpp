@@ -12,6 +12,8 @@
 #include "logging/CsvImport.h"
 #include "gui/GraphForm.h"
 #include "gui/LoggerForm.h"
+#include "gui/LoggerSettingsForm.h"
+#include "logging/LogBook.h"
 #include "logging/MeterLogParser.h"
 #include "sim/MeterLog.h"
 #include "sim/Simulator.h"
@@ -153,16 +155,27 @@ private:
     qint64 last_ = 0, longest_ = 0, over20_ = 0;
 };
 
-// The main window, its table and graph windows, all shown.
+// The main window, its table and graph windows, all shown; the benchmark may play the link thread.
 struct ShownProgram {
     QTemporaryDir dir;
-    TControlForm form{{dir.filePath(QStringLiteral("s.xml")), false, QSize(1920, 1080)}};
+    LogBook book;
+    std::shared_ptr<HandOver> link = std::make_shared<HandOver>();
+    TControlForm form{options()};
     TLoggerForm table{form.loggerPlace()};
     TGraphForm graph{form.graphPlace()};
+    TLoggerSettingsForm loggerSettings;
+
+    ControlFormOptions options()
+    {
+        ControlFormOptions o{dir.filePath(QStringLiteral("s.xml")), false, QSize(1920, 1080)};
+        o.logBook = &book;
+        o.handOver = link;
+        return o;
+    }
 
     bool show()
     {
-        form.attachWindows(nullptr, &table, &graph, nullptr);
+        form.attachWindows(nullptr, &table, &graph, &loggerSettings);
         form.show();
         form.ShowLogTable();
         graph.show();
@@ -192,11 +205,11 @@ void BM_FilesImportStall(benchmark::State &state)
         StallWatch watch;
         if (importing) {
             FileDialog::setNextFileName(path);
-            program.form.ImportMenu->trigger();
-            if (!QTest::qWaitFor([&] { return !program.form.logBusy(); }, 60000))
+            partOf<QAction>(program.form, "ImportMenu")->trigger();
+            if (!QTest::qWaitFor([&] { return !program.book.busy(); }, 60000))
                 return state.SkipWithError("import did not end");
             QTest::qWait(200); // the repaint of the table and the graph
-            if (program.form.Logging.Log.rowCount() != Rows)
+            if (program.book.count() != Rows)
                 return state.SkipWithError("rows lost");
         } else {
             QTest::qWait(1500);
@@ -220,9 +233,9 @@ void BM_FilesDownloadStall(benchmark::State &state)
     for (auto _ : state) {
         StallWatch watch;
         if (downloading) {
-            program.form.Logging.Log.LogSaved = true; // no question
-            program.form.DownloadLogMenu->trigger();
-            if (!QTest::qWaitFor([&] { return program.form.Status->text() == done; }, 120000))
+            program.book.clear(); // no question
+            partOf<QAction>(program.form, "DownloadLogMenu")->trigger();
+            if (!QTest::qWaitFor([&] { return partOf<QLabel>(program.form, "Status")->text() == done; }, 120000))
                 return state.SkipWithError("download did not end");
             QTest::qWait(200);
         } else {
@@ -231,7 +244,7 @@ void BM_FilesDownloadStall(benchmark::State &state)
         reportStall(state, watch);
     }
     program.form.Disconnect();
-    if (!QTest::qWaitFor([&] { return !program.form.UpdaterThread; }, 10000))
+    if (!QTest::qWaitFor([&] { return linkThreadGone(program.form); }, 10000))
         state.SkipWithError("did not disconnect");
 }
 
@@ -246,18 +259,19 @@ void BM_FilesLoggingWithJournal(benchmark::State &state)
     TControlForm &form = program.form;
     if (journal)
         form.startJournal(program.dir.filePath(QStringLiteral("journal")));
+    setLogInterval(form, program.loggerSettings, QStringLiteral("0"));
     form.SetConnectionState(Connected);
-    form.UpdateTimer->stop(); // the benchmark runs the ticks
-    form.Display.table.lockedUnits[SlotMain] = QStringLiteral("Vdc");
-    form.iLogInterval = 0;
-    form.RunStopButtonClick();
+    partOf<QTimer>(form, "UpdateTimer")->stop(); // the benchmark runs the ticks
     const QString reply = QStringLiteral("1.50000e+00 VDC");
+    program.link->postMainReply(reply); // locks the units
+    form.UpdateTimerTimer();
+    form.RunStopButtonClick();
     qsizetype logged = 0;
     for (auto _ : state) {
-        const qsizetype before = form.Logging.Log.rowCount();
-        form.Link->postMainReply(reply);
+        const qsizetype before = program.book.count();
+        program.link->postMainReply(reply);
         form.UpdateTimerTimer();
-        logged += form.Logging.Log.rowCount() - before;
+        logged += program.book.count() - before;
     }
     if (logged != state.iterations())
         state.SkipWithError("a tick did not log");

@@ -6,7 +6,9 @@
 #include "gui/GraphForm.h"
 #include "gui/GraphPlot.h"
 #include "gui/LogSeries.h"
-#include "logging/LogStore.h"
+#include "logging/LogBook.h"
+#include "logging/LogTableModel.h"
+#include "logging/LogViewUpdater.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -18,45 +20,67 @@
 namespace {
 
 // A logged run: time stamps 0.01 s apart, a noisy sine for the main reading, a slow drift for the 2nd.
-QVector<QCPGraphData> slice(qsizetype from, qsizetype to, bool main)
+double readingAt(qsizetype i, bool main)
 {
-    QVector<QCPGraphData> points;
-    points.reserve(to - from);
-    for (qsizetype i = from; i < to; ++i) {
-        const double t = i * 0.01;
-        const double noise = double((i * 7919) % 1000) / 1000.0 - 0.5;
-        points.append(QCPGraphData(t, main ? std::sin(t * 0.05) + 0.05 * noise : 50 + 0.001 * t + 0.01 * noise));
-    }
+    const double t = i * 0.01;
+    const double noise = double((i * 7919) % 1000) / 1000.0 - 0.5;
+    return main ? std::sin(t * 0.05) + 0.05 * noise : 50 + 0.001 * t + 0.01 * noise;
+}
+
+std::vector<LogPoint> logPoints(qsizetype count, bool main)
+{
+    std::vector<LogPoint> points(std::size_t(count), LogPoint{});
+    for (qsizetype i = 0; i < count; ++i)
+        points[std::size_t(i)] = {i * 0.01, readingAt(i, main)};
     return points;
 }
 
-// The graph window, shown, holding `count` points per series.
-std::unique_ptr<TGraphForm> shownGraph(qsizetype count)
+GraphPlot *plotOf(const TGraphForm &form)
 {
-    auto form = std::make_unique<TGraphForm>(WindowPlace{});
-    for (qsizetype from = 0; from < count; from += 1 << 20) {
-        const qsizetype to = std::min(count, from + (1 << 20));
-        form->Series1->appendPoints(slice(from, to, true));
-        form->Series2->appendPoints(slice(from, to, false));
-    }
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
+    return form.findChild<GraphPlot *>(QStringLiteral("Graph"));
+}
+
+LogSeries *seriesOf(const TGraphForm &form, const char *name)
+{
+    return form.findChild<LogSeries *>(QLatin1String(name));
+}
+
+// The graph window, shown, drawing `count` points per series.
+struct ShownGraph {
+    PointSeries main, second;
+    TGraphForm form{WindowPlace{}};
+};
+
+std::unique_ptr<ShownGraph> shownGraph(qsizetype count)
+{
+    auto graph = std::make_unique<ShownGraph>();
+    graph->main = PointSeries(logPoints(count, true));
+    graph->second = PointSeries(logPoints(count, false));
+    seriesOf(graph->form, "Series1")->setPoints(&graph->main);
+    seriesOf(graph->form, "Series2")->setPoints(&graph->second);
+    graph->form.show();
+    if (!QTest::qWaitForWindowExposed(&graph->form))
         return nullptr;
-    form->GraphUndoZoom();
-    form->Graph->replot(QCustomPlot::rpImmediateRefresh);
-    return form;
+    graph->form.GraphUndoZoom();
+    plotOf(graph->form)->replot(QCustomPlot::rpImmediateRefresh);
+    return graph;
 }
 
 // QCustomPlot's own line graph with the same points, in place of the log series.
 void useQCustomPlotGraphs(TGraphForm &form, qsizetype count)
 {
-    QCustomPlot *plot = form.Graph;
-    for (LogSeries *s : {form.Series1, form.Series2}) {
+    QCustomPlot *plot = plotOf(form);
+    for (LogSeries *s : {seriesOf(form, "Series1"), seriesOf(form, "Series2")}) {
         auto *graph = new QCPGraph(s->keyAxis(), s->valueAxis());
         graph->setPen(s->pen());
         graph->setAdaptiveSampling(true);
-        for (qsizetype from = 0; from < count; from += 1 << 20)
-            graph->data()->add(slice(from, std::min(count, from + (1 << 20)), s == form.Series1), true);
+        const bool main = s == seriesOf(form, "Series1");
+        for (qsizetype from = 0; from < count; from += 1 << 20) {
+            QVector<QCPGraphData> slice;
+            for (qsizetype i = from; i < std::min(count, from + (1 << 20)); ++i)
+                slice.append(QCPGraphData(i * 0.01, readingAt(i, main)));
+            graph->data()->add(slice, true);
+        }
         s->setVisible(false);
     }
     plot->replot(QCustomPlot::rpImmediateRefresh);
@@ -65,71 +89,76 @@ void useQCustomPlotGraphs(TGraphForm &form, qsizetype count)
 void replotLoop(benchmark::State &state, TGraphForm &form)
 {
     for (auto _ : state)
-        form.Graph->replot(QCustomPlot::rpImmediateRefresh);
+        plotOf(form)->replot(QCustomPlot::rpImmediateRefresh);
     state.counters["points_per_series"] = double(state.range(0));
 }
 
 void BM_GraphReplotWholeLog(benchmark::State &state)
 {
-    auto form = shownGraph(state.range(0));
-    if (!form)
+    auto graph = shownGraph(state.range(0));
+    if (!graph)
         return state.SkipWithError("window not shown");
-    replotLoop(state, *form);
+    replotLoop(state, graph->form);
 }
 
 void BM_GraphReplotTenthOfLog(benchmark::State &state)
 {
-    auto form = shownGraph(state.range(0));
-    if (!form)
+    auto graph = shownGraph(state.range(0));
+    if (!graph)
         return state.SkipWithError("window not shown");
     const double end = (state.range(0) - 1) * 0.01;
-    form->Graph->xAxis->setRange(end * 0.45, end * 0.55);
-    replotLoop(state, *form);
+    plotOf(graph->form)->xAxis->setRange(end * 0.45, end * 0.55);
+    replotLoop(state, graph->form);
 }
 
 void BM_QCustomPlotGraphReplotWholeLog(benchmark::State &state)
 {
-    auto form = shownGraph(0);
-    if (!form)
+    auto graph = shownGraph(0);
+    if (!graph)
         return state.SkipWithError("window not shown");
-    useQCustomPlotGraphs(*form, state.range(0));
-    form->Graph->xAxis->setRange(0, (state.range(0) - 1) * 0.01);
-    form->Graph->yAxis->setRange(-1.1, 1.1);
-    form->Graph->yAxis2->setRange(49.9, 50.1 + (state.range(0) - 1) * 0.00001);
-    replotLoop(state, *form);
+    useQCustomPlotGraphs(graph->form, state.range(0));
+    GraphPlot *plot = plotOf(graph->form);
+    plot->xAxis->setRange(0, (state.range(0) - 1) * 0.01);
+    plot->yAxis->setRange(-1.1, 1.1);
+    plot->yAxis2->setRange(49.9, 50.1 + (state.range(0) - 1) * 0.00001);
+    replotLoop(state, graph->form);
 }
 
 void BM_GraphReplotEmpty(benchmark::State &state)
 {
-    auto form = shownGraph(0);
-    if (!form)
+    auto graph = shownGraph(0);
+    if (!graph)
         return state.SkipWithError("window not shown");
-    replotLoop(state, *form);
+    replotLoop(state, graph->form);
 }
 
-// A running log of `count` rows in the store and on the shown graph, which follows the data;
-// each iteration appends one batch to the store, feeds it to the graph and lets the redraw run.
+// A running log of `count` rows in the log book and on the shown graph, which follows the data;
+// each iteration appends one batch to the log, brings it to the views and lets the redraw run.
 void BM_GraphAppendBatchWhileFollowing(benchmark::State &state)
 {
-    LogStore store;
+    LogBook book;
+    LogTableModel model(book.store());
+    LogViewUpdater updater(book, model);
     qsizetype row = 0;
     const auto append = [&](qsizetype rows) {
         for (const qsizetype end = row + rows; row < end; ++row) {
             const double t = row * 0.01;
-            store.appendRow({LogCell::number(double(row + 1)), LogCell::number(t), LogCell::number(std::sin(t * 0.05)),
-                             LogCell::number(50 + 0.001 * t)});
+            book.append({LogCell::number(double(row + 1)), LogCell::number(t), LogCell::number(std::sin(t * 0.05)),
+                         LogCell::number(50 + 0.001 * t)});
         }
     };
     append(state.range(0));
-    auto form = shownGraph(0);
-    if (!form)
+    TGraphForm form{WindowPlace{}};
+    form.follow(book, updater);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
         return state.SkipWithError("window not shown");
-    form->rebuildFromStore(store);
+    updater.updateNow();
     int replots = 0;
-    QObject::connect(form->Graph, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    QObject::connect(plotOf(form), &QCustomPlot::afterReplot, [&replots] { ++replots; });
     for (auto _ : state) {
         append(25);
-        form->appendFromStore(store);
+        updater.updateNow();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -4,12 +4,14 @@
 // fastest rate with the table window shown, beside the same measurement while not logging.
 // Run it on a real (virtual) screen:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb build-bench/bench/k472_log_bench
+#include "bench/BenchSupport.h"
 #include "gui/ControlForm.h"
 #include "gui/GraphForm.h"
-#include "logging/LogRun.h"
+#include "gui/LoggerForm.h"
+#include "gui/LoggerSettingsForm.h"
+#include "logging/LogBook.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
-#include "gui/LoggerForm.h"
 #include "sim/Simulator.h"
 
 #include <QApplication>
@@ -52,34 +54,28 @@ void releaseFreedMemory()
     malloc_trim(0);
 }
 
-// Reading i of a logged run: a noisy 1.5 V main reading, a 2nd reading valid in two rows of three.
-void appendReading(LogRun &run, qsizetype i)
+// Reading i of a logged run, a twentieth of a second after the one before: a noisy 1.5 V main
+// reading, a 2nd reading valid in two rows of three.
+void appendReading(LogBook &book, qsizetype i)
 {
     const double noise = double((i * 7919) % 1000) / 1e6;
-    run.AppendReading(true, 1.5 + noise, i % 3 != 0, 50 + noise);
+    book.append({LogCell::number(double(i + 1)), LogCell::number(double(i) * 0.05), LogCell::number(1.5 + noise),
+                 i % 3 != 0 ? LogCell::number(50 + noise) : LogCell::dashes()});
 }
 
-// Three runs each, reported as min, median and max.
-void threeRuns(benchmark::internal::Benchmark *b)
-{
-    b->Repetitions(3)->ReportAggregatesOnly(true);
-    b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
-    b->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
-}
-
-// The log alone.
+// The log alone: its rows and its points.
 void BM_LogStoreBytesPerReading(benchmark::State &state)
 {
     const qsizetype readings = state.range(0);
     for (auto _ : state) {
         releaseFreedMemory();
         const double before = residentBytes();
-        auto run = std::make_unique<LogRun>();
-        run->SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
+        auto book = std::make_unique<LogBook>();
+        book->startRun(QStringLiteral("Vdc"), QStringLiteral("Hz"));
         for (qsizetype i = 0; i < readings; ++i)
-            appendReading(*run, i);
+            appendReading(*book, i);
         state.counters["bytes_per_reading"] = (residentBytes() - before) / double(readings);
-        run.reset();
+        book.reset();
     }
     state.SetItemsProcessed(state.iterations() * readings);
 }
@@ -91,30 +87,32 @@ void BM_LogWithWindowsBytesPerReading(benchmark::State &state)
     for (auto _ : state) {
         releaseFreedMemory();
         const double before = residentBytes();
-        auto run = std::make_unique<LogRun>();
-        auto model = std::make_unique<LogTableModel>(run->Log);
+        auto book = std::make_unique<LogBook>();
+        auto model = std::make_unique<LogTableModel>(book->store());
+        auto updater = std::make_unique<LogViewUpdater>(*book, *model);
         auto table = std::make_unique<TLoggerForm>(WindowPlace{0, 0, 440, 600, false});
         auto graph = std::make_unique<TGraphForm>(WindowPlace{450, 0, 1131, 451, false});
         table->setModel(model.get());
+        graph->follow(*book, *updater);
         table->show();
         graph->show();
         if (!QTest::qWaitForWindowExposed(table.get()) || !QTest::qWaitForWindowExposed(graph.get()))
             return state.SkipWithError("windows not shown");
-        run->SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
+        book->startRun(QStringLiteral("Vdc"), QStringLiteral("Hz"));
         for (qsizetype i = 0; i < readings; ++i) {
-            appendReading(*run, i);
+            appendReading(*book, i);
             if ((i + 1) % 100'000 == 0 || i + 1 == readings) {
-                model->sync();
-                graph->appendFromStore(run->Log);
+                updater->updateNow();
                 QApplication::processEvents();
             }
         }
         state.counters["bytes_per_reading"] = (residentBytes() - before) / double(readings);
-        state.counters["table_rows"] = double(table->LogGrid->model()->rowCount());
+        state.counters["table_rows"] = double(model->rowCount());
         graph.reset();
         table.reset();
+        updater.reset();
         model.reset();
-        run.reset();
+        book.reset();
     }
     state.SetItemsProcessed(state.iterations() * readings);
 }
@@ -127,17 +125,17 @@ void BM_LogAppendUiCost(benchmark::State &state)
     const qsizetype batch = state.range(0);
     const bool graphShown = state.range(1) != 0;
     const qsizetype prefilled = state.range(2);
-    LogRun run;
-    LogTableModel model(run.Log);
-    LogViewUpdater updater(model);
+    LogBook book;
+    LogTableModel model(book.store());
+    LogViewUpdater updater(book, model);
     TLoggerForm table(WindowPlace{0, 0, 440, 600, false});
     TGraphForm graph(WindowPlace{450, 0, 1131, 451, false});
     table.setModel(&model);
-    QObject::connect(&updater, &LogViewUpdater::updated, &graph, [&] { graph.appendFromStore(run.Log); });
-    run.SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
+    graph.follow(book, updater);
+    book.startRun(QStringLiteral("Vdc"), QStringLiteral("Hz"));
     qsizetype i = 0;
     for (; i < prefilled; ++i)
-        appendReading(run, i);
+        appendReading(book, i);
     updater.updateNow();
     table.show();
     if (graphShown)
@@ -148,10 +146,8 @@ void BM_LogAppendUiCost(benchmark::State &state)
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        for (qsizetype n = 0; n < batch; ++n, ++i) {
-            appendReading(run, i);
-            updater.rowsAppended();
-        }
+        for (qsizetype n = 0; n < batch; ++n, ++i)
+            appendReading(book, i);
         updater.updateNow();
         QApplication::processEvents(); // the repaint of both windows
     }
@@ -173,32 +169,29 @@ void BM_LoggingStall(benchmark::State &state)
         return state.SkipWithError("simulator did not start");
     sim.meter().setMainSource(ReadingSource::steady(1.5));
     QTemporaryDir dir;
-    TControlForm form({dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    LogBook book;
+    ControlFormOptions options{dir.filePath("s.xml"), false, QSize(1920, 1080)};
+    options.logBook = &book;
+    TControlForm form(options);
     TLoggerForm table(form.loggerPlace());
     TGraphForm graph(form.graphPlace());
-    form.attachWindows(nullptr, &table, &graph, nullptr);
+    TLoggerSettingsForm loggerSettings;
+    form.attachWindows(nullptr, &table, &graph, &loggerSettings);
     // An earlier run without units: the run below continues its log without a question.
-    form.Logging.SetLogging(true, {}, {});
     for (qsizetype i = 0; i < prefilled; ++i)
-        appendReading(form.Logging, i);
-    form.Logging.SetLogging(false, {}, {});
-    form.LogUpdater->updateNow();
+        appendReading(book, i);
     form.show();
     form.ShowLogTable();
     if (!QTest::qWaitForWindowExposed(&table))
         return state.SkipWithError("table not shown");
-    form.Connection.ConnectionKind = Network;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = sim.tcpPort();
-    form.iLogInterval = 0;
-    form.Connect();
-    if (!QTest::qWaitFor([&] { return form.Display.table.lockedUnits[SlotMain] == QLatin1String("Vdc"); }, 5000))
+    setLogInterval(form, loggerSettings, QStringLiteral("0"));
+    if (!connectForm(form, Network, {}, sim.tcpPort()) || !QTest::qWaitFor([&] { return showsVdcReading(form); }, 5000))
         return state.SkipWithError("no readings");
     if (logging)
         form.RunStopButtonClick();
 
     for (auto _ : state) {
-        const qsizetype rowsBefore = form.Logging.Log.LogCount();
+        const qsizetype rowsBefore = book.count();
         QElapsedTimer clock;
         clock.start();
         // Wall time between beats, and the UI thread's own CPU time between them: on a busy
@@ -226,12 +219,12 @@ void BM_LoggingStall(benchmark::State &state)
         state.counters["longest_stall_ms"] = double(longest) / 1e6;
         state.counters["longest_stall_cpu_ms"] = double(longestCpu) / 1e6;
         state.counters["stalls_over_20ms"] = double(over20);
-        state.counters["readings_logged_per_s"] = double(form.Logging.Log.LogCount() - rowsBefore) / 5.0;
+        state.counters["readings_logged_per_s"] = double(book.count() - rowsBefore) / 5.0;
     }
     if (logging)
         form.RunStopButtonClick();
     form.Disconnect();
-    if (!QTest::qWaitFor([&] { return form.ConnectionState == Disconnected && !form.UpdaterThread; }, 5000))
+    if (!QTest::qWaitFor([&] { return form.connectionState() == Disconnected && linkThreadGone(form); }, 5000))
         state.SkipWithError("did not disconnect");
 }
 

@@ -23,34 +23,36 @@ void BM_DisplayTick(benchmark::State &state)
 {
     const bool shown = state.range(0);
     QTemporaryDir dir;
-    std::unique_ptr<TControlForm> form = shown
-        ? shownForm(dir)
-        : std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("s.xml"), false, QSize(1920, 1080)});
+    const auto link = std::make_shared<HandOver>();
+    ControlFormOptions options{dir.filePath("s.xml"), false, QSize(1920, 1080)};
+    options.handOver = link;
+    std::unique_ptr<TControlForm> form = shown ? shownForm(dir, nullptr, link) : std::make_unique<TControlForm>(options);
     if (!form) {
         state.SkipWithError("the window did not show");
         return;
     }
     form->SetConnectionState(Connected);
-    form->UpdateTimer->stop(); // the benchmark drives the ticks
+    partOf<QTimer>(*form, "UpdateTimer")->stop(); // the benchmark drives the ticks
+    QLabel *reading = partOf<QLabel>(*form, "CurrentReading");
     PaintCounter readingPaints;
-    readingPaints.watch(form->CurrentReading);
+    readingPaints.watch(reading);
     int i = 0;
     int unpainted = 0;
     for (auto _ : state) {
-        form->Link->postMainReply(QStringLiteral("%1e+00 VDC").arg(1.0 + (i % 100) * 0.01, 0, 'f', 5));
-        form->Link->postSecondReply(QStringLiteral("5.00%1e+01 HZ").arg(i % 10));
-        form->Link->postModeReply((i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED"));
-        const int paintsBefore = readingPaints[form->CurrentReading];
+        link->postMainReply(QStringLiteral("%1e+00 VDC").arg(1.0 + (i % 100) * 0.01, 0, 'f', 5));
+        link->postSecondReply(QStringLiteral("5.00%1e+01 HZ").arg(i % 10));
+        link->postModeReply((i % 2) ? QStringLiteral("VDC,10V,AUTO") : QStringLiteral("VDC,10V,FIXED"));
+        const int paintsBefore = readingPaints[reading];
         form->UpdateTimerTimer();
         // What the event loop does next: repaint what changed and flush it to the screen, now.
         QEvent updateRequest(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(form.get(), &updateRequest);
-        unpainted += shown && readingPaints[form->CurrentReading] == paintsBefore;
+        unpainted += shown && readingPaints[reading] == paintsBefore;
         ++i;
     }
     if (unpainted)
         state.SkipWithError("a tick was not painted");
-    state.counters["reading_paints_per_tick"] = double(readingPaints[form->CurrentReading]) / double(state.iterations());
+    state.counters["reading_paints_per_tick"] = double(readingPaints[reading]) / double(state.iterations());
     form->SetConnectionState(Disconnected);
 }
 BENCHMARK(BM_DisplayTick)->ArgName("shown")->Arg(0)->Arg(1)->Apply(threeRuns)->Unit(benchmark::kMicrosecond);

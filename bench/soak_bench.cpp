@@ -21,6 +21,8 @@
 #include "gui/LogSeries.h"
 #include "logging/LogViewUpdater.h"
 #include "gui/LoggerForm.h"
+#include "gui/LoggerSettingsForm.h"
+#include "logging/LogBook.h"
 #include "tests/StallProbe.h"
 
 #include <QApplication>
@@ -80,9 +82,10 @@ private:
     int saved_ = -1;
 };
 
-double graphPointBytes(const TGraphForm &graph)
+// The graph's points, as the log book keeps them for it and for the statistics.
+double graphPointBytes(const LogBook &book)
 {
-    return 16.0 * double(graph.Series1->pointCount() + graph.Series2->pointCount());
+    return double(book.points().main.allocatedBytes() + book.points().second.allocatedBytes());
 }
 
 void BM_SoakLogging(benchmark::State &state)
@@ -97,13 +100,15 @@ void BM_SoakLogging(benchmark::State &state)
         SimProcess sim({QStringLiteral("--latency"), QStringLiteral("0")});
         if (!sim.running())
             return state.SkipWithError("k472-sim did not start");
-        std::unique_ptr<TControlForm> form = shownForm(dir);
+        LogBook book;
+        std::unique_ptr<TControlForm> form = shownForm(dir, &book);
         if (!form)
             return state.SkipWithError("window not shown");
         TLoggerForm table(form->loggerPlace());
         TGraphForm graph(form->graphPlace());
-        form->attachWindows(nullptr, &table, &graph, nullptr);
-        form->iLogInterval = 0;
+        TLoggerSettingsForm loggerSettings;
+        form->attachWindows(nullptr, &table, &graph, &loggerSettings);
+        setLogInterval(*form, loggerSettings, QStringLiteral("0"));
         form->ShowLogTable();
         form->ShowGraphButtonDblClick();
         if (!QTest::qWaitForWindowExposed(&table) || !QTest::qWaitForWindowExposed(&graph))
@@ -111,24 +116,21 @@ void BM_SoakLogging(benchmark::State &state)
         QTest::qWait(500);
         malloc_trim(0);
         const double rssStart = residentBytes();
-        const double logStart = double(form->Logging.Log.allocatedBytes());
+        const double logStart = double(book.store().allocatedBytes());
 
         // An earlier run in the meter's units (main Vdc, the second display off).
-        form->Logging.SetLogging(true, QStringLiteral("Vdc"), QString());
+        book.startRun(QStringLiteral("Vdc"), QString());
         for (qsizetype i = 0; i < Prefilled; ++i) {
             const double noise = double((i * 7919) % 1000) / 1e6;
-            form->Logging.AppendReading(true, 1.234 + noise, false, 0);
-            if ((i + 1) % PrefillBatch == 0) {
-                form->LogUpdater->rowsAppended();
+            book.append({LogCell::number(double(i + 1)), LogCell::number(double(i) * 0.05), LogCell::number(1.234 + noise),
+                         LogCell::dashes()});
+            if ((i + 1) % PrefillBatch == 0)
                 QApplication::processEvents();
-            }
         }
-        form->Logging.SetLogging(false, {}, {});
-        form->LogUpdater->updateNow();
+        book.stopRun();
         QTest::qWait(500);
 
-        if (!connectForm(*form, Network, {}, sim.port())
-            || !QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == QLatin1String("Vdc"); }, 5000))
+        if (!connectForm(*form, Network, {}, sim.port()) || !QTest::qWaitFor([&] { return showsVdcReading(*form); }, 5000))
             return state.SkipWithError("no readings from the simulator");
         StallProbe probe;
         probe.start();
@@ -139,30 +141,30 @@ void BM_SoakLogging(benchmark::State &state)
 
         malloc_trim(0);
         const double rssBeforeLive = residentBytes();
-        const double logBeforeLive = double(form->Logging.Log.allocatedBytes());
-        const double graphBeforeLive = graphPointBytes(graph);
-        const qsizetype rowsBeforeLive = form->Logging.Log.LogCount();
+        const double logBeforeLive = double(book.store().allocatedBytes());
+        const double graphBeforeLive = graphPointBytes(book);
+        const qsizetype rowsBeforeLive = book.count();
         form->RunStopButtonClick();
-        if (!form->LoggingRunning)
+        if (!book.running())
             return state.SkipWithError("the run did not start");
         probe.start();
         QTest::qWait(LiveMs);
         probe.stop();
-        const qsizetype liveReadings = form->Logging.Log.LogCount() - rowsBeforeLive;
+        const qsizetype liveReadings = book.count() - rowsBeforeLive;
         QTest::qWait(2 * LogViewUpdater::IntervalMs); // the windows take the last batch
         malloc_trim(0);
         const double rssEnd = residentBytes();
-        const double logEnd = double(form->Logging.Log.allocatedBytes());
-        const double graphEnd = graphPointBytes(graph);
+        const double logEnd = double(book.store().allocatedBytes());
+        const double graphEnd = graphPointBytes(book);
 
         form->RunStopButtonClick();
         form->Disconnect();
-        const bool closed = QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, 5000);
+        const bool closed = QTest::qWaitFor([&] { return form->connectionState() == Disconnected && linkThreadGone(*form); }, 5000);
         const QByteArray errors = stderrCapture.take();
         if (!closed)
             return state.SkipWithError("did not disconnect");
 
-        state.counters["log_readings"] = double(form->Logging.Log.LogCount());
+        state.counters["log_readings"] = double(book.count());
         state.counters["live_readings_per_s"] = double(liveReadings) * 1000 / LiveMs;
         state.counters["rss_growth_mb"] = (rssEnd - rssStart) / MB;
         state.counters["log_mb"] = (logEnd - logStart) / MB;

@@ -97,7 +97,11 @@ void LogSession::linkIdentified(const QString &text)
         meterLog_ = parser;
         linkStatus(QStringLiteral("Checking log file..."));
         cycle_.queueCommand(Commands::Log,
-                            {[parser](QByteArrayView bytes) { parser->feed(bytes); }, [parser] { return qint64(parser->records()); }});
+                            {[parser](QByteArrayView bytes) {
+                                 parser->feed(bytes);
+                                 return true;
+                             },
+                             [parser] { return qint64(parser->records()); }});
     } else if (!options_.secondCommand.isEmpty()) {
         cycle_.queueCommand(options_.secondCommand);
     }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Connection state of the link to the meter; stored as an int, only 1..4 are used.
+// Connection state of the link to the meter.
 enum TConnectionState : int {
     Connecting = 1,
     Disconnecting = 2,

@@ -1,5 +1,7 @@
 #include "common/Utf16TextFile.h"
 
+#include "common/SpecialFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +70,8 @@ bool writeLines(QIODevice &device, const QStringList &lines)
 QString writeTextFile(const QString &path, const QString &backupPath, const TextFileBody &body)
 {
     const QString target = linkTarget(path);
+    if (isPipeOrSocket(target))
+        return failure(QStringLiteral("Cannot write"), path, PipeOrSocketReason);
     // A device cannot be replaced by a file or backed up: it is written as it is.
     if (const QFileInfo existing(target); existing.exists() && !existing.isFile() && !existing.isDir()) {
         QFile device(target);

@@ -27,7 +27,7 @@ using TextFileBody = std::function<bool(QIODevice &device)>;
 // then does the previous file become the backup (an older backup of that name deleted first) and
 // the new file take its place. A symbolic link keeps pointing at the file it names, which gets
 // the new content. An empty backup path keeps no backup. A device (such as /dev/null) is written
-// in place, without a backup. Returns an error text naming the file and
+// in place, without a backup; a named pipe or a socket is refused. Returns an error text naming the file and
 // the system's reason, empty on success. After a failure the file and the backup are as they were;
 // only when the system refuses the very last step (putting the new file in place, after the
 // rotation) is the previous file moved back while the older backup, already deleted, stays gone.

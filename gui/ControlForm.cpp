@@ -19,6 +19,7 @@
 #include "gui/WindowPlacement.h"
 #include "settings/ConnectHint.h"
 #include "gui/SettingsForm.h"
+#include "logging/LogBook.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
@@ -31,21 +32,48 @@
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
 namespace {
 
 // Connecting or connected: a state a disconnection leaves.
-bool linkUp(int state)
+bool linkUp(TConnectionState state)
 {
     return state != Disconnected && state != Disconnecting;
 }
 
+// The question before closing the program during work on the log, by the work.
+struct StopQuestion {
+    LogBook::Work work;
+    const char *text;
+};
+
+const StopQuestion stopQuestions[] = {
+    {LogBook::Work::Export,
+     "EXPORT IN PROGRESS. STOP IT AND EXIT?\n\n If you exit now, the export stops and the file and its backup "
+     "stay as they were. Do you want to stop it and exit?"},
+    {LogBook::Work::Import,
+     "IMPORT IN PROGRESS. STOP IT AND EXIT?\n\n If you exit now, the import stops. Do you want to stop it and "
+     "exit?"},
+    {LogBook::Work::Download,
+     "DOWNLOAD IN PROGRESS. STOP IT AND EXIT?\n\n If you exit now, the download from the hardware stops. Do "
+     "you want to stop it and exit?"},
+    {LogBook::Work::Recovery,
+     "THE UNSAVED LOG OF THE LAST RUN IS NOT RECOVERED YET. EXIT ANYWAY?\n\n If you exit now, its journal is kept and "
+     "offered again at the next start. Do you want to exit?"},
+};
+
 } // namespace
 
 TControlForm::TControlForm(const ControlFormOptions &options)
-    : Link(std::make_shared<HandOver>()), settingsPath_(options.settingsPath), screenSize_(options.screenSize)
+    : Link(options.handOver ? options.handOver : std::make_shared<HandOver>()),
+      ownLogBook_(options.logBook ? nullptr : std::make_unique<LogBook>()),
+      book_(options.logBook ? *options.logBook : *ownLogBook_),
+      Cycle(options.cycleClock ? options.cycleClock : DisplayCycle::steadyClock()),
+      settingsPath_(options.settingsPath),
+      screenSize_(options.screenSize)
 {
     TraceEnabled = options.trace;
     setObjectName(QStringLiteral("ControlForm"));
@@ -59,21 +87,20 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     UpdateTimer = new QTimer(this);
+    UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
     connect(UpdateTimer, &QTimer::timeout, this, &TControlForm::UpdateTimerTimer);
     lampFrame_ = new QTimer(this);
     lampFrame_->setSingleShot(true);
     lampFrame_->setInterval(LampLatch::FrameMs);
     connect(lampFrame_, &QTimer::timeout, this, &TControlForm::applyLamps);
     FormCreate();
-    buildLogFiles();
+    followLogBook();
 }
 
 TControlForm::~TControlForm()
 {
     // Closes the link at once; the thread's last signals are dropped with this window.
     delete UpdaterThread;
-    // A log file still being written or read uses the log: it ends before the log goes.
-    delete LogFileTask;
 }
 
 void TControlForm::FormCreate()
@@ -89,7 +116,10 @@ void TControlForm::FormCreate()
     Display.table.resetMinMax();
     WriteTrace(QStringLiteral("Min/Max reset"));
 
-    if (LoadSettings(settingsPath_))
+    const bool loaded = LoadSettings(settingsPath_);
+    book_.setIdentification(strIDN);
+    ActiveConnection = Connection;
+    if (loaded)
         StatusMessage(QStringLiteral("Loaded settings from last time OK"));
     else
         StatusMessage(QStringLiteral("Failed to reload settings from last time"));
@@ -152,9 +182,9 @@ bool TControlForm::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-void TControlForm::SetConnectionState(int state)
+void TControlForm::SetConnectionState(TConnectionState state)
 {
-    const int previous = std::exchange(ConnectionState, state);
+    const TConnectionState previous = std::exchange(ConnectionState, state);
     // The display timer runs only while connected.
     if (state == Connected && previous != Connected)
         UpdateTimer->start(DisplayCycle::FirstIntervalMs);
@@ -220,22 +250,17 @@ void TControlForm::applyMode(const ModeView &view)
     RangeText = view.rangeText;
     Autoranging = view.autoranging;
     for (int i = 0; i < FunctionLedCount; ++i) {
-        PanelShape *led = this->*PanelLayout::FunctionLeds[i];
+        PanelShape *led = functionLed(i);
         led->setStroke(view.lit[i] ? LedLit : LedDark, 6);
-        PanelLayout::setLedAccessibleName(led, view.lit[i]);
+        setLedAccessibleName(led, view.lit[i]);
     }
-}
-
-PanelShape *TControlForm::key(PanelKey k) const
-{
-    return this->*PanelLayout::PanelKeys[k];
 }
 
 void TControlForm::RefreshPanelKeys()
 {
-    const PanelKeysView view = panelKeysView(
-        {ConnectionState == Connected, LoggingRunning, ShiftActive, SecondaryMode, HoldActive, MainFunction,
-         int(std::min<qsizetype>(Logging.Log.LogCount(), std::numeric_limits<int>::max())), logBusy()});
+    const PanelKeysView view = panelKeysView({ConnectionState == Connected, book_.running(), ShiftActive, SecondaryMode, HoldActive,
+                                              MainFunction, int(std::min<qsizetype>(book_.count(), std::numeric_limits<int>::max())),
+                                              logBusy()});
     HoldActive = view.holdActive;
     applyPanelKeys(view);
 }
@@ -249,7 +274,7 @@ void TControlForm::applyPanelKeys(const PanelKeysView &view)
             shape->setFill(*view.fill[k]);
     }
     Hold_LED->setStroke(view.holdLedStroke, 6);
-    PanelLayout::setLedAccessibleName(Hold_LED, view.holdActive);
+    setLedAccessibleName(Hold_LED, view.holdActive);
     LoggingSettingsMenu->setEnabled(view.loggingSettingsMenu);
     ExportAllMenu->setEnabled(view.exportAllMenu);
     ImportMenu->setEnabled(view.importMenu);
@@ -268,14 +293,10 @@ bool TControlForm::LoadSettings(const QString &path)
     Connection = values.connection;
     iLogInterval = values.logInterval;
     move(values.mainLeft, values.mainTop);
-    LoggerLeft = values.logger.left;
-    LoggerTop = values.logger.top;
-    LoggerWidth = values.logger.width;
-    LoggerHeight = values.logger.height;
-    GraphLeft = values.graph.left;
-    GraphTop = values.graph.top;
-    GraphWidth = values.graph.width;
-    GraphHeight = values.graph.height;
+    // Whether the log windows were shown is kept, not restored: they start hidden.
+    loggerPlace_ = values.logger;
+    graphPlace_ = values.graph;
+    loggerPlace_.visible = graphPlace_.visible = false;
     return true;
 }
 
@@ -286,8 +307,8 @@ QString TControlForm::SaveSettings()
                           iLogInterval,
                           x(),
                           y(),
-                          LoggerForm ? windowPlace(LoggerForm) : loggerPlace(),
-                          GraphForm ? windowPlace(GraphForm) : graphPlace()};
+                          LoggerForm ? windowPlace(LoggerForm) : loggerPlace_,
+                          GraphForm ? windowPlace(GraphForm) : graphPlace_};
     const QString error = saveSettings(settingsPath_, values, QDateTime::currentDateTime());
     if (!error.isEmpty())
         std::fprintf(stderr, "k472-link: the settings were not saved: %s\n", qPrintable(error));
@@ -319,7 +340,7 @@ void TControlForm::ExitMenuClick()
 void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
 {
     const auto askUnsaved = [this, mayClose] {
-        if (Logging.Log.LogCount() > 0 && !Logging.Log.LogSaved)
+        if (book_.count() > 0 && !book_.saved())
             MessageBox::warning(this,
                                 QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data "
                                                "that has been collected. Are you sure you want to exit?"),
@@ -330,24 +351,48 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
         else
             mayClose();
     };
-    if (LoggingRunning)
-        MessageBox::warning(this,
-                            QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
-                                           "collected. Are you sure you want to exit?"),
-                            QMessageBox::Ok | QMessageBox::Cancel, [askUnsaved](QMessageBox::StandardButton b) {
-                                if (b == QMessageBox::Ok)
-                                    askUnsaved();
-                            });
+    const auto askRunning = [this, askUnsaved] {
+        if (book_.running())
+            MessageBox::warning(this,
+                                QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
+                                               "collected. Are you sure you want to exit?"),
+                                QMessageBox::Ok | QMessageBox::Cancel, [askUnsaved](QMessageBox::StandardButton b) {
+                                    if (b == QMessageBox::Ok)
+                                        askUnsaved();
+                                });
+        else
+            askUnsaved();
+    };
+    if (logBusy())
+        askToStopLogWork(askRunning);
     else
-        askUnsaved();
+        askRunning();
+}
+
+// File work under way when the program is closed: asked first; on OK it is stopped at once.
+void TControlForm::askToStopLogWork(const std::function<void()> &stopped)
+{
+    const auto question = std::find_if(std::begin(stopQuestions), std::end(stopQuestions),
+                                       [this](const StopQuestion &q) { return q.work == book_.work(); });
+    if (question == std::end(stopQuestions)) {
+        stopped();
+        return;
+    }
+    MessageBox::warning(this, QString::fromUtf8(question->text), QMessageBox::Ok | QMessageBox::Cancel,
+                        [this, stopped](QMessageBox::StandardButton b) {
+                            if (b != QMessageBox::Ok)
+                                return;
+                            cancelLogWork();
+                            stopped();
+                        });
 }
 
 // The settings were written when the close was allowed.
 void TControlForm::FormClose()
 {
     // The log is discarded with the program, and its journal with it.
-    if (Journal)
-        Journal->drop();
+    book_.cancel();
+    book_.discardJournal();
     Disconnect();
     for (QWidget *window : secondaryWindows())
         window->hide();
@@ -391,11 +436,8 @@ void TControlForm::ShowGraphButtonDblClick()
 {
     if (!GraphForm)
         return;
-    GraphLeft = x();
-    GraphTop = y() + height();
-    GraphWidth = width();
-    GraphHeight = height();
-    applyWindowPlace(GraphForm, graphPlace());
+    graphPlace_ = {x(), y() + height(), width(), height(), false};
+    applyWindowPlace(GraphForm, graphPlace_);
     GraphForm->show();
     LoggingShowGraphMenu->setChecked(GraphForm->isVisible());
 }
@@ -425,7 +467,7 @@ void TControlForm::PowerButtonClick()
     }
     if (ConnectionState != Connected)
         return;
-    if (!LoggingRunning) {
+    if (!book_.running()) {
         Disconnect();
         return;
     }
@@ -477,14 +519,17 @@ void TControlForm::Connect()
 
 void TControlForm::startLinkThread()
 {
-    UpdaterThread = new UpdateThread(ActiveConnection, Link);
+    UpdaterThread = new UpdateThread(ActiveConnection, Link, this);
     UpdateThread *thread = UpdaterThread;
     lamps_ = thread->lamps();
     connect(thread, &UpdateThread::statusMessage, this, &TControlForm::StatusMessage);
     connect(thread, &UpdateThread::statusDirect, this, [this](const QString &text) { setLabelText(Status, text); });
     connect(thread, &UpdateThread::traceLine, this, &TControlForm::WriteTrace);
     connect(thread, &UpdateThread::lampsChanged, this, &TControlForm::applyLamps);
-    connect(thread, &UpdateThread::idnReceived, this, [this](const QString &idn) { strIDN = idn; });
+    connect(thread, &UpdateThread::idnReceived, this, [this](const QString &idn) {
+        strIDN = idn;
+        book_.setIdentification(idn);
+    });
     connect(thread, &UpdateThread::identified, this, &TControlForm::linkIdentified);
     connect(thread, &UpdateThread::stateRequested, this, &TControlForm::SetConnectionState);
     connect(thread, &UpdateThread::linkClosed, this, &TControlForm::linkClosed);
@@ -531,14 +576,14 @@ void TControlForm::resetPanel()
 {
     HoldActive = false;
     LinkReconnecting = false;
-    Logging.EndRun();
+    book_.endRun();
     Link->loggingRunning = false;
     ShiftActive = false;
     ShiftButton->setFill(PanelColors::ShiftOff);
     SecondaryMode = false;
     Function2Button->setFill(PanelColors::Function2Off);
     Cycle.reset();
-    meterLog_.reset(); // a download ends with its connection
+    book_.endDownload(); // a download ends with its connection
 }
 
 void TControlForm::linkClosed(const QString &message)
@@ -565,7 +610,7 @@ void TControlForm::linkRegained(const QString &text)
     if (ConnectionState != Connected)
         return;
     LinkReconnecting = false;
-    Logging.linkRegained();
+    book_.linkRegained();
     refreshPanel();
     StatusMessage(text);
 }

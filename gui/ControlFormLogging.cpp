@@ -1,23 +1,24 @@
-// The data logger's keys, menu entries and windows: they route to the logging classes.
+// The data logger's keys, menu entries and windows: they route to the log book.
 #include "gui/ControlForm.h"
-#include "gui/MessageBox.h"
-#include "gui/PanelShape.h"
 #include "gui/GraphForm.h"
 #include "gui/LogStatisticsForm.h"
-#include "logging/LogTableModel.h"
-#include "logging/LogViewUpdater.h"
 #include "gui/LoggerForm.h"
 #include "gui/LoggerSettingsForm.h"
-#include "logging/LoggingTick.h"
+#include "gui/MessageBox.h"
+#include "gui/PanelShape.h"
+#include "gui/StatusLabel.h"
 #include "gui/WindowPlacement.h"
+#include "logging/LogBook.h"
+#include "logging/LogTableModel.h"
+#include "logging/LogViewUpdater.h"
 
 #include <QLabel>
 #include <QMenu>
 
 void TControlForm::buildLogging()
 {
-    LogModel = new LogTableModel(Logging.Log, this);
-    LogUpdater = new LogViewUpdater(*LogModel, this);
+    LogModel = new LogTableModel(book_.store(), this);
+    LogUpdater = new LogViewUpdater(book_, *LogModel, this);
     connect(RunStopButton, &PanelShape::clicked, this, &TControlForm::RunStopButtonClick);
     connect(ManLogButton, &PanelShape::clicked, this, &TControlForm::ManLogButtonClick);
     connect(LoggingSettingsMenu, &QAction::triggered, this, &TControlForm::LogSettingsActionExecute);
@@ -25,7 +26,10 @@ void TControlForm::buildLogging()
     LoggingStatisticsMenu->setObjectName(QStringLiteral("LoggingStatisticsMenu"));
     LoggingStatisticsMenu->setStatusTip(QStringLiteral("Show statistics of the logged readings"));
     connect(LoggingStatisticsMenu, &QAction::triggered, this, &TControlForm::LogStatisticsActionExecute);
-    LogStatisticsForm = std::make_unique<TLogStatisticsForm>(Logging.Log);
+    LogStatisticsForm = std::make_unique<TLogStatisticsForm>(book_);
+    // The poll loop reads whether a run is in progress.
+    connect(&book_, &LogBook::runStarted, this, [this] { Link->loggingRunning = true; });
+    connect(&book_, &LogBook::runEnded, this, [this] { Link->loggingRunning = false; });
 }
 
 void TControlForm::attachLogWindows()
@@ -33,7 +37,7 @@ void TControlForm::attachLogWindows()
     if (LoggerForm)
         LoggerForm->setModel(LogModel);
     if (GraphForm) {
-        connect(LogUpdater, &LogViewUpdater::updated, GraphForm, [this] { GraphForm->appendFromStore(Logging.Log); });
+        GraphForm->follow(book_, *LogUpdater);
         connect(GraphForm, &TGraphForm::visibleRangeChanged, LogStatisticsForm.get(), &TLogStatisticsForm::setVisibleRange);
     }
     if (LoggerSettingsForm) {
@@ -46,44 +50,29 @@ void TControlForm::attachLogWindows()
 
 void TControlForm::ClearLog()
 {
-    Logging.ClearLog();
-    if (Journal)
-        Journal->drop();
-    LogUpdater->updateNow();
-}
-
-void TControlForm::ResetGraph()
-{
-    if (GraphForm)
-        GraphForm->ResetGraph();
+    book_.clear();
 }
 
 void TControlForm::SetLogging(bool run)
 {
     const DisplaySlots &readings = Display.table;
-    Logging.SetLogging(run, readings.lockedUnits[SlotMain], readings.lockedUnits[SlotSub]);
-    Link->loggingRunning = LoggingRunning;
-    if (!run)
-        return;
-    LogUpdater->updateNow(); // the unit headers
-    if (Journal)
-        reportJournal(Journal->headersChanged(Logging.Log, strIDN));
-    if (GraphForm)
-        GraphForm->setAxisTitles(mainAxisTitle(readings.lockedUnits[SlotMain]), subAxisTitle(readings.lockedUnits[SlotSub]));
+    if (run)
+        book_.startRun(readings.lockedUnits[SlotMain], readings.lockedUnits[SlotSub]);
+    else
+        book_.stopRun();
 }
 
 void TControlForm::toggleLogging()
 {
-    SetLogging(!LoggingRunning);
+    SetLogging(!book_.running());
 }
 
 void TControlForm::RunStopButtonClick()
 {
-    if (logBusy() && !LoggingRunning)
+    if (logBusy() && !book_.running())
         return;
     const DisplaySlots &readings = Display.table;
-    const RunStopStep step = Logging.runStopStep(ConnectionState == Connected, readings.lockedUnits[SlotMain],
-                                                 readings.lockedUnits[SlotSub]);
+    const RunStopStep step = book_.runStopStep(ConnectionState == Connected, readings.lockedUnits[SlotMain], readings.lockedUnits[SlotSub]);
     switch (step.kind) {
     case RunStopStep::Ignore:
         return;
@@ -94,9 +83,8 @@ void TControlForm::RunStopButtonClick()
     case RunStopStep::AskUnits:
         MessageBox::warning(this, step.question, QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
             // The window kept running while the question was open: start only if that is still possible.
-            if (b == QMessageBox::Ok && !LoggingRunning && !logBusy() && ConnectionState == Connected) {
+            if (b == QMessageBox::Ok && !book_.running() && !logBusy() && ConnectionState == Connected) {
                 ClearLog();
-                ResetGraph();
                 toggleLogging();
             }
             refreshPanel();
@@ -109,13 +97,12 @@ void TControlForm::ManLogButtonClick()
 {
     const auto clear = [this] {
         ClearLog();
-        ResetGraph();
         StatusMessage(QStringLiteral("Log cleared"));
         refreshPanel();
     };
     if (logBusy())
         return;
-    const ClearStep step = Logging.clearStep();
+    const ClearStep step = book_.clearStep();
     switch (step.kind) {
     case ClearStep::Ignore:
         return;
@@ -124,7 +111,7 @@ void TControlForm::ManLogButtonClick()
         return;
     case ClearStep::Ask:
         MessageBox::question(this, step.question, QMessageBox::Yes | QMessageBox::No, [this, clear](QMessageBox::StandardButton b) {
-            if (b == QMessageBox::Yes && !LoggingRunning && !logBusy())
+            if (b == QMessageBox::Yes && !book_.running() && !logBusy())
                 clear();
         });
         return;
@@ -133,14 +120,7 @@ void TControlForm::ManLogButtonClick()
 
 void TControlForm::runLoggingStep(bool mainReplyTaken)
 {
-    const LoggingTickResult result = loggingTick(
-        Logging, {mainReplyTaken, ConnectionState == Connected, &Display.table, iLogInterval, Status->text()});
-    if (result.statusText)
-        StatusMessage(*result.statusText);
-    if (result.appended) {
-        LogUpdater->rowsAppended();
-        journalAppended(Logging.Log.LogCount() - 1);
-    }
+    book_.loggingTick({mainReplyTaken, ConnectionState == Connected, &Display.table, iLogInterval, Status->text()});
 }
 
 void TControlForm::LogSettingsActionExecute()
@@ -160,18 +140,15 @@ void TControlForm::LogStatisticsActionExecute()
 
 void TControlForm::placeLoggerBesideMainWindow()
 {
-    LoggerLeft = x() + width();
-    LoggerTop = y();
-    LoggerHeight = height();
-    LoggerWidth = 440;
-    applyWindowPlace(LoggerForm, loggerPlace());
+    loggerPlace_ = {x() + width(), y(), 440, height(), false};
+    applyWindowPlace(LoggerForm, loggerPlace_);
 }
 
 void TControlForm::ShowLogTable()
 {
     if (!LoggerForm)
         return;
-    if (LoggerWidth <= 0 || LoggerHeight <= 0)
+    if (loggerPlace_.width <= 0 || loggerPlace_.height <= 0)
         placeLoggerBesideMainWindow();
     LoggerForm->show();
     LoggingShowLogMenu->setChecked(LoggerForm->isVisible());

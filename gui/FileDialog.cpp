@@ -1,6 +1,10 @@
 #include "gui/FileDialog.h"
 
+#include "gui/MessageBox.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -36,12 +40,32 @@ QFileDialog *dialogFor(QWidget *parent, const QString &caption, const QString &f
 
 namespace FileDialog {
 
-void getSaveFileName(QWidget *parent, const QString &caption, const QString &filters, std::function<void(const QString &fileName)> chosen)
+void getSaveFileName(QWidget *parent, const QString &caption, const QString &filters, std::function<void(const QString &fileName)> chosen,
+                     const std::function<QString(const QString &picked)> &writtenName)
 {
+    if (writtenName) {
+        chosen = [parent, chosen = std::move(chosen), writtenName](const QString &picked) {
+            const QString written = writtenName(picked);
+            if (!QFileInfo::exists(written)) {
+                chosen(written);
+                return;
+            }
+            MessageBox::warning(parent,
+                                QFileInfo(written).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?\n\n")
+                                    + QDir::toNativeSeparators(written),
+                                QMessageBox::Yes | QMessageBox::No, [chosen, written](QMessageBox::StandardButton b) {
+                                    if (b == QMessageBox::Yes)
+                                        chosen(written);
+                                });
+        };
+    }
     QFileDialog *dialog = dialogFor(parent, caption, filters, chosen);
     if (!dialog)
         return;
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // The question above asks about the file that will be written, not the name typed.
+    if (writtenName)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setDefaultSuffix(filterSuffix(dialog->selectedNameFilter()));
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
                      [dialog](const QString &filter) { dialog->setDefaultSuffix(filterSuffix(filter)); });

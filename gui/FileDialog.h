@@ -11,7 +11,11 @@ namespace FileDialog {
 
 // Asks for a file to write. chosen runs only when the user picks one; a name typed without an
 // extension gets the one of the selected filter. filters as for QFileDialog: "PNG image (*.png);;...".
-void getSaveFileName(QWidget *parent, const QString &caption, const QString &filters, std::function<void(const QString &fileName)> chosen);
+// With writtenName, the name picked becomes the name of the file actually written: chosen gets that
+// name, and when that file exists the question whether to replace it names it (the question goes
+// through MessageBox, also for a name a test chose in advance).
+void getSaveFileName(QWidget *parent, const QString &caption, const QString &filters, std::function<void(const QString &fileName)> chosen,
+                     const std::function<QString(const QString &picked)> &writtenName = {});
 
 // Asks for an existing file to read. chosen runs only when the user picks one.
 void getOpenFileName(QWidget *parent, const QString &caption, const QString &filters, std::function<void(const QString &fileName)> chosen);

@@ -4,9 +4,9 @@
 #include "gui/GraphImage.h"
 #include "logging/GraphLabelFormat.h"
 #include "gui/GraphPlot.h"
-#include "gui/GraphPoints.h"
 #include "gui/LogSeries.h"
-#include "logging/LogStore.h"
+#include "logging/LogBook.h"
+#include "logging/LogViewUpdater.h"
 #include "logging/PointMarks.h"
 #include "gui/WindowPlacement.h"
 
@@ -24,8 +24,6 @@ const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
 constexpr double WheelZoomFactor = 0.85;
 // The value axes keep the line off the plot's top and bottom edges by this fraction of the data's span.
 constexpr double ValueMargin = 0.05;
-// Rows are read from the store in slices of this many, so a rebuild never holds a second copy of the log.
-constexpr qsizetype RowsPerSlice = 65536;
 
 QCPRange toRange(AxisSpan span)
 {
@@ -90,9 +88,11 @@ void TGraphForm::buildChart()
     rect->setRangeDragAxes({Graph->xAxis}, {Graph->yAxis, Graph->yAxis2});
 
     Series1 = new LogSeries(Graph->xAxis, Graph->yAxis, MainValueDecimals);
+    Series1->setObjectName(QStringLiteral("Series1"));
     Series1->setName(QStringLiteral("Main"));
     Series1->setPen(QPen(QColor::fromRgba(MainColour)));
     Series2 = new LogSeries(Graph->xAxis, Graph->yAxis2, DefaultValueDecimals);
+    Series2->setObjectName(QStringLiteral("Series2"));
     Series2->setName(QStringLiteral("2nd"));
     Series2->setPen(QPen(QColor::fromRgba(SecondColour)));
 
@@ -151,15 +151,15 @@ void TGraphForm::setAutomatic(const QCPAxis *axis, bool automatic)
             automatic_[i] = automatic;
 }
 
-void TGraphForm::ResetGraph()
+void TGraphForm::follow(const LogBook &book, const LogViewUpdater &updater)
 {
-    automatic_.fill(true);
-    Series1->clearPoints();
-    Series2->clearPoints();
-    rowsSeen_ = 0;
-    setAxisTitles(DefaultLeftTitle, DefaultRightTitle);
-    fitAutomaticAxes();
-    requestReplot();
+    book_ = &book;
+    Series1->setPoints(&book.points().main);
+    Series2->setPoints(&book.points().second);
+    connect(&updater, &LogViewUpdater::updated, this, &TGraphForm::followLog);
+    connect(&book, &LogBook::logReplaced, this, &TGraphForm::followLog);
+    connect(&book, &LogBook::headersChanged, this, [this] { setAxisTitles(book_->graphTitles().left, book_->graphTitles().right); });
+    startOver();
 }
 
 void TGraphForm::setAxisTitles(const QString &left, const QString &right)
@@ -171,62 +171,49 @@ void TGraphForm::setAxisTitles(const QString &left, const QString &right)
     requestReplot();
 }
 
-void TGraphForm::appendFromStore(const LogStore &store)
+void TGraphForm::startOver()
 {
-    const qsizetype rows = store.rowCount();
-    // Rows went away (a clear or a replacement): start over.
-    if (store.generation() != generationSeen_ || rows < rowsSeen_) {
-        rebuildFromStore(store);
+    automatic_.fill(true);
+    Series1->hidePointMarks();
+    Series2->hidePointMarks();
+    generationSeen_ = book_->store().generation();
+    pointsSeen_ = {Series1->pointCount(), Series2->pointCount()};
+    spansSeen_ = {Series1->keySpan(), Series2->keySpan()};
+    setAxisTitles(book_->graphTitles().left, book_->graphTitles().right);
+    fitAutomaticAxes();
+    requestReplot();
+}
+
+void TGraphForm::followLog()
+{
+    if (book_->store().generation() != generationSeen_) {
+        startOver();
         return;
     }
-    if (rows == rowsSeen_)
-        return;
-    // The stretch of time each shown series gains, from its newest point so far.
-    std::array<std::optional<AxisSpan>, 2> gained;
-    std::array<std::optional<QCPRange>, 2> before{Series1->keySpan(), Series2->keySpan()};
-    const std::array<qsizetype, 2> countBefore{Series1->pointCount(), Series2->pointCount()};
-    appendRows(store, rowsSeen_, rows);
     const std::array<LogSeries *, 2> series{Series1, Series2};
+    // The stretch of time each shown series gained, from its newest point before.
+    std::array<std::optional<AxisSpan>, 2> gained;
+    bool grew = false;
     for (std::size_t i = 0; i < series.size(); ++i) {
-        if (series[i]->pointCount() == countBefore[i] || !series[i]->visible())
+        const qsizetype count = series[i]->pointCount();
+        if (count == pointsSeen_[i])
             continue;
+        grew = true;
         const QCPRange now = *series[i]->keySpan();
-        gained[i] = before[i] ? AxisSpan{std::min(before[i]->upper, series[i]->keyAt(countBefore[i])), now.upper} : toSpan(now);
+        const std::optional<QCPRange> &before = spansSeen_[i];
+        if (series[i]->visible())
+            gained[i] = before ? AxisSpan{std::min(before->upper, series[i]->keyAt(pointsSeen_[i])), now.upper} : toSpan(now);
+        pointsSeen_[i] = count;
+        spansSeen_[i] = now;
     }
+    if (!grew)
+        return;
     bool changed = fitAutomaticAxes();
     const AxisSpan view = toSpan(Graph->xAxis->range());
     for (const std::optional<AxisSpan> &g : gained)
         changed = changed || (g && touchesView(*g, view));
     if (changed)
         requestReplot();
-}
-
-void TGraphForm::rebuildFromStore(const LogStore &store)
-{
-    rebuildFromPoints(graphPointsOf(store, 0, store.rowCount()), store);
-}
-
-void TGraphForm::rebuildFromPoints(const GraphPoints &points, const LogStore &store)
-{
-    automatic_.fill(true);
-    Series1->clearPoints();
-    Series2->clearPoints();
-    Series1->appendPoints(points.main);
-    Series2->appendPoints(points.second);
-    rowsSeen_ = store.rowCount();
-    generationSeen_ = store.generation();
-    fitAutomaticAxes();
-    requestReplot();
-}
-
-void TGraphForm::appendRows(const LogStore &store, qsizetype from, qsizetype to)
-{
-    for (qsizetype slice = from; slice < to; slice += RowsPerSlice) {
-        const GraphPoints points = graphPointsOf(store, slice, std::min(to, slice + RowsPerSlice));
-        Series1->appendPoints(points.main);
-        Series2->appendPoints(points.second);
-    }
-    rowsSeen_ = to;
 }
 
 std::optional<AxisSpan> TGraphForm::dataBounds(const QCPAxis *axis) const

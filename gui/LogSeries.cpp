@@ -1,6 +1,7 @@
 #include "gui/LogSeries.h"
 
 #include "logging/GraphLabelFormat.h"
+#include "logging/PointSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,79 +10,95 @@ namespace {
 
 constexpr int MarkArrowPixels = 8;
 
-using PointIt = QCPGraphDataContainer::const_iterator;
-
 // The first point from `from` on whose time is not before `time`, searched outward from
 // from + expected (columns of a steady log hold about the same number of points), so the search
 // touches memory near the answer instead of bisecting the whole log.
-PointIt firstPointFrom(PointIt from, PointIt end, double time, qsizetype expected)
+qsizetype firstPointFrom(const PointSeries &points, qsizetype from, qsizetype end, double time, qsizetype expected)
 {
-    const auto before = [time](const QCPGraphData &p, double) { return p.key < time; };
-    PointIt guess = from + std::min<qsizetype>(std::max<qsizetype>(expected, 1), end - from);
+    const auto before = [&points](qsizetype i, double t) { return points.at(i).time < t; };
+    const auto lowerBound = [&](qsizetype lo, qsizetype hi) {
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (before(mid, time))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    qsizetype guess = from + std::min<qsizetype>(std::max<qsizetype>(expected, 1), end - from);
     qsizetype step = 1;
-    if (guess != end && guess->key < time) {
-        while (step < end - guess && (guess + step)->key < time) {
+    if (guess != end && before(guess, time)) {
+        while (step < end - guess && before(guess + step, time)) {
             guess += step;
             step *= 2;
         }
-        return std::lower_bound(guess + 1, guess + std::min(step, end - guess), time, before);
+        return lowerBound(guess + 1, guess + std::min(step, end - guess));
     }
-    while (step < guess - from && (guess - step)->key >= time) {
+    while (step < guess - from && !before(guess - step, time)) {
         guess -= step;
         step *= 2;
     }
-    return std::lower_bound(guess - std::min(step, guess - from), guess, time, before);
+    return lowerBound(guess - std::min(step, guess - from), guess);
 }
 
-bool inTimeOrder(const QVector<QCPGraphData> &points)
+QPointF coordinates(const LogPoint &p)
 {
-    return std::is_sorted(points.cbegin(), points.cend(), qcpLessThanSortKey<QCPGraphData>);
+    return {p.time, p.value};
+}
+
+// The point of the line from a to b at time t.
+QPointF pointAtTime(QPointF a, QPointF b, double t)
+{
+    if (b.x() == a.x())
+        return {t, a.y()};
+    return {t, a.y() + (b.y() - a.y()) * (t - a.x()) / (b.x() - a.x())};
+}
+
+bool inDomain(double x, QCP::SignDomain domain)
+{
+    return domain == QCP::sdBoth || (domain == QCP::sdPositive && x > 0) || (domain == QCP::sdNegative && x < 0);
 }
 
 } // namespace
 
-LogSeries::LogSeries(QCPAxis *keyAxis, QCPAxis *valueAxis, int labelDecimals) : QCPGraph(keyAxis, valueAxis), labelDecimals_(labelDecimals)
+LogSeries::LogSeries(QCPAxis *keyAxis, QCPAxis *valueAxis, int labelDecimals)
+    : QCPAbstractPlottable(keyAxis, valueAxis), labelDecimals_(labelDecimals)
 {
-    setAdaptiveSampling(true);
+    setSelectable(QCP::stNone);
+    setBrush(Qt::NoBrush);
 }
 
-void LogSeries::appendPoints(const QVector<QCPGraphData> &points)
+void LogSeries::setPoints(const PointSeries *points)
 {
-    if (points.isEmpty())
-        return;
-    const bool sorted = inTimeOrder(points);
-    const bool atEnd = sorted && (mDataContainer->isEmpty() || (mDataContainer->constEnd() - 1)->key <= points.first().key);
-    mDataContainer->add(points, sorted);
-    if (atEnd) {
-        for (const QCPGraphData &p : points)
-            extremes_.append(p.value);
-        return;
-    }
-    // Points from before the newest one were sorted in: their blocks moved, so count them afresh.
-    const auto first = mDataContainer->constBegin();
-    extremes_.rebuild(mDataContainer->size(), [first](qsizetype i) { return (first + i)->value; });
-}
-
-void LogSeries::clearPoints()
-{
-    mDataContainer->clear();
-    extremes_.clear();
+    points_ = points;
     hidePointMarks();
+}
+
+qsizetype LogSeries::pointCount() const
+{
+    return points_ ? points_->size() : 0;
+}
+
+double LogSeries::keyAt(qsizetype index) const
+{
+    return points_->at(index).time;
 }
 
 std::optional<QCPRange> LogSeries::keySpan() const
 {
-    if (mDataContainer->isEmpty())
+    if (!points_)
         return std::nullopt;
-    return QCPRange(mDataContainer->constBegin()->key, (mDataContainer->constEnd() - 1)->key);
+    const std::optional<AxisSpan> span = points_->timeSpan();
+    return span ? std::optional(QCPRange(span->lower, span->upper)) : std::nullopt;
 }
 
 std::optional<QCPRange> LogSeries::valueSpan() const
 {
-    if (mDataContainer->isEmpty())
+    if (!points_)
         return std::nullopt;
-    const Extremes e = valueExtremes(mDataContainer->constBegin(), mDataContainer->constEnd());
-    return QCPRange(e.min, e.max);
+    const std::optional<AxisSpan> span = points_->valueSpan();
+    return span ? std::optional(QCPRange(span->lower, span->upper)) : std::nullopt;
 }
 
 void LogSeries::showPointMarks(qsizetype first, qsizetype end)
@@ -97,77 +114,131 @@ void LogSeries::hidePointMarks()
     marksFirst_ = marksEnd_ = 0;
 }
 
-Extremes LogSeries::valueExtremes(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end) const
+double LogSeries::selectTest(const QPointF &, bool, QVariant *) const
 {
-    const auto first = mDataContainer->constBegin();
-    return extremes_.extremes(begin - first, end - first, [first](qsizetype i) { return (first + i)->value; });
+    return -1;
+}
+
+QCPRange LogSeries::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const
+{
+    foundRange = false;
+    if (inSignDomain == QCP::sdBoth) {
+        const std::optional<QCPRange> span = keySpan();
+        foundRange = span.has_value();
+        return span.value_or(QCPRange());
+    }
+    // Only a logarithmic axis asks for one sign; a plain scan does (the times grow with the index).
+    QCPRange range;
+    for (qsizetype i = 0; i < pointCount(); ++i) {
+        const double t = keyAt(i);
+        if (!inDomain(t, inSignDomain))
+            continue;
+        range = foundRange ? QCPRange(range.lower, t) : QCPRange(t, t);
+        foundRange = true;
+    }
+    return range;
 }
 
 QCPRange LogSeries::getValueRange(bool &foundRange, QCP::SignDomain inSignDomain, const QCPRange &inKeyRange) const
 {
-    if (inSignDomain != QCP::sdBoth)
-        return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
-    auto begin = mDataContainer->constBegin();
-    auto end = mDataContainer->constEnd();
-    if (inKeyRange != QCPRange()) {
-        begin = mDataContainer->findBegin(inKeyRange.lower, false);
-        end = mDataContainer->findEnd(inKeyRange.upper, false);
-    }
-    foundRange = begin < end;
-    if (!foundRange)
+    foundRange = false;
+    if (!points_)
         return {};
-    const Extremes e = valueExtremes(begin, end);
-    return {e.min, e.max};
+    qsizetype first = 0, end = points_->size();
+    if (inKeyRange != QCPRange()) {
+        first = points_->firstFrom(inKeyRange.lower);
+        end = points_->firstAfter(inKeyRange.upper);
+    }
+    if (inSignDomain == QCP::sdBoth) {
+        const std::optional<AxisSpan> span = points_->valueSpan(first, end);
+        foundRange = span.has_value();
+        return span ? QCPRange(span->lower, span->upper) : QCPRange();
+    }
+    QCPRange range;
+    for (qsizetype i = first; i < end; ++i) {
+        const double v = points_->at(i).value;
+        if (!inDomain(v, inSignDomain))
+            continue;
+        range = foundRange ? QCPRange(std::min(range.lower, v), std::max(range.upper, v)) : QCPRange(v, v);
+        foundRange = true;
+    }
+    return range;
 }
 
-// Adaptive sampling with the block extremes: each pixel column of two or more points becomes its
+// Adaptive sampling with the block figures: each pixel column of more than four points becomes its
 // first point, its minimum, its maximum and its last point, so the drawn line has the same
 // vertical extent in every column and joins its neighbours where the data does.
-void LogSeries::getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &begin,
-                                     const QCPGraphDataContainer::const_iterator &end) const
+QList<QPointF> LogSeries::lineCoordinates(qsizetype first, qsizetype end) const
 {
+    QList<QPointF> line;
     const QCPAxis *keyAxis = mKeyAxis.data();
-    if (!lineData || !keyAxis || begin == end || !mAdaptiveSampling || keyAxis->scaleType() != QCPAxis::stLinear) {
-        QCPGraph::getOptimizedLineData(lineData, begin, end);
-        return;
-    }
-    const double pixelSpan = std::abs(keyAxis->coordToPixel(begin->key) - keyAxis->coordToPixel((end - 1)->key));
+    const double pixelSpan = std::abs(keyAxis->coordToPixel(points_->at(first).time) - keyAxis->coordToPixel(points_->at(end - 1).time));
     const double keysPerPixel = std::abs(keyAxis->pixelToCoord(1) - keyAxis->pixelToCoord(0));
-    if (double(end - begin) < 2 * pixelSpan + 2 || !(keysPerPixel > 0)) {
-        QCPGraph::getOptimizedLineData(lineData, begin, end);
-        return;
+    if (double(end - first) < 2 * pixelSpan + 2 || !(keysPerPixel > 0) || keyAxis->scaleType() != QCPAxis::stLinear) {
+        line.reserve(end - first);
+        for (qsizetype i = first; i < end; ++i)
+            line.append(coordinates(points_->at(i)));
+        return line;
     }
-    lineData->clear();
-    lineData->reserve(4 * (int(pixelSpan) + 2));
-    const double origin = begin->key;
+    line.reserve(4 * (qsizetype(pixelSpan) + 2));
+    const double origin = points_->at(first).time;
     qsizetype perColumn = 1;
-    for (auto it = begin; it != end;) {
-        const double column = std::floor((it->key - origin) / keysPerPixel);
+    for (qsizetype i = first; i < end;) {
+        const double column = std::floor((points_->at(i).time - origin) / keysPerPixel);
         const double columnEnd = origin + (column + 1) * keysPerPixel;
-        auto next = firstPointFrom(it, end, columnEnd, perColumn);
-        if (next == it)
+        qsizetype next = firstPointFrom(*points_, i, end, columnEnd, perColumn);
+        if (next == i)
             ++next;
-        perColumn = next - it;
-        if (next - it <= 4) {
-            for (; it != next; ++it)
-                lineData->append(*it);
+        perColumn = next - i;
+        if (next - i <= 4) {
+            for (; i != next; ++i)
+                line.append(coordinates(points_->at(i)));
             continue;
         }
-        const Extremes e = valueExtremes(it, next);
+        const AxisSpan values = *points_->valueSpan(i, next);
         const double middle = origin + (column + 0.5) * keysPerPixel;
-        lineData->append(*it);
-        lineData->append(QCPGraphData(middle, e.min));
-        lineData->append(QCPGraphData(middle, e.max));
-        lineData->append(*(next - 1));
-        it = next;
+        line.append(coordinates(points_->at(i)));
+        line.append(QPointF(middle, values.lower));
+        line.append(QPointF(middle, values.upper));
+        line.append(coordinates(points_->at(next - 1)));
+        i = next;
     }
+    return line;
 }
 
 void LogSeries::draw(QCPPainter *painter)
 {
-    QCPGraph::draw(painter);
+    if (!points_ || points_->isEmpty() || !mKeyAxis || !mValueAxis || mKeyAxis->range().size() <= 0)
+        return;
+    const QCPRange view = mKeyAxis->range();
+    // The points in view, and one beyond each side so the line runs on to the plot's edges.
+    const qsizetype first = std::max<qsizetype>(points_->firstFrom(view.lower) - 1, 0);
+    const qsizetype end = std::min(points_->firstAfter(view.upper) + 1, points_->size());
+    if (end - first >= 2 && mPen.style() != Qt::NoPen && mPen.color().alpha() != 0) {
+        QList<QPointF> line = lineCoordinates(first, end);
+        // Those two end where the line meets the plot's edges, far off points never reach the painter.
+        if (line.size() >= 2 && line.first().x() < view.lower)
+            line.first() = pointAtTime(line[0], line[1], view.lower);
+        if (line.size() >= 2 && line.last().x() > view.upper)
+            line.last() = pointAtTime(line[line.size() - 2], line.last(), view.upper);
+        QList<QPointF> pixels;
+        pixels.reserve(line.size());
+        for (const QPointF &p : line)
+            pixels.append(coordsToPixels(p.x(), p.y()));
+        applyDefaultAntialiasingHint(painter);
+        painter->setPen(mPen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(pixels.constData(), int(pixels.size()));
+    }
     if (marksShown_)
         drawPointMarks(painter);
+}
+
+void LogSeries::drawLegendIcon(QCPPainter *painter, const QRectF &rect) const
+{
+    applyDefaultAntialiasingHint(painter);
+    painter->setPen(mPen);
+    painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right() + 5, rect.center().y()));
 }
 
 // Each label sits above its point, joined to it by a short line; no frame, no shadow.
@@ -176,9 +247,9 @@ void LogSeries::drawPointMarks(QCPPainter *painter) const
     const qsizetype end = std::min(marksEnd_, pointCount());
     const QFontMetrics metrics(painter->font());
     for (qsizetype i = std::max<qsizetype>(marksFirst_, 0); i < end; ++i) {
-        const QCPGraphData &p = *(mDataContainer->constBegin() + i);
-        const QPointF at = coordsToPixels(p.key, p.value);
-        const QString text = pointLabelText(p.key, p.value, labelDecimals_);
+        const LogPoint &p = points_->at(i);
+        const QPointF at = coordsToPixels(p.time, p.value);
+        const QString text = pointLabelText(p.time, p.value, labelDecimals_);
         const QPointF tip(at.x(), at.y() - MarkArrowPixels);
         painter->setPen(QPen(mPen.color(), 1));
         painter->drawLine(at, tip);

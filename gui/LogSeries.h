@@ -1,24 +1,24 @@
 #pragma once
 
-#include "logging/BlockExtremes.h"
-
 #include <qcustomplot.h>
 #include <optional>
 
-// One series of the log graph: QCustomPlot's line graph (16 bytes per point, kept in time order)
-// with per-block extremes beside it, so adaptive sampling and the value range cost one look per
-// block instead of one per point, and with value labels on a stretch of points.
-class LogSeries : public QCPGraph {
+class PointSeries;
+
+// One series of the log graph, drawn straight from the log's points (kept in time order with
+// per-block figures), so a replaced log is shown without copying its points, and adaptive sampling
+// and the value range cost one look per block instead of one per point. Carries value labels on a
+// stretch of points.
+class LogSeries : public QCPAbstractPlottable {
     Q_OBJECT
 public:
     LogSeries(QCPAxis *keyAxis, QCPAxis *valueAxis, int labelDecimals);
 
-    // Every change of the points goes through these two, which keep the extremes in step.
-    void appendPoints(const QVector<QCPGraphData> &points);
-    void clearPoints();
+    // The points drawn; they belong to the log, which outlives the graph.
+    void setPoints(const PointSeries *points);
 
-    qsizetype pointCount() const { return mDataContainer->size(); }
-    double keyAt(qsizetype index) const { return (mDataContainer->constBegin() + index)->key; }
+    qsizetype pointCount() const;
+    double keyAt(qsizetype index) const;
     std::optional<QCPRange> keySpan() const;
     std::optional<QCPRange> valueSpan() const;
 
@@ -29,19 +29,21 @@ public:
     qsizetype pointMarksFirst() const { return marksFirst_; }
     qsizetype pointMarksEnd() const { return marksEnd_; }
 
+    // Drawing and the data's ranges, as QCustomPlot asks for them; the series cannot be selected.
+    double selectTest(const QPointF &pos, bool onlySelectable, QVariant *details = nullptr) const override;
+    QCPRange getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
     QCPRange getValueRange(bool &foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange &inKeyRange = QCPRange()) const override;
 
 protected:
     void draw(QCPPainter *painter) override;
-    void getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &begin,
-                              const QCPGraphDataContainer::const_iterator &end) const override;
+    void drawLegendIcon(QCPPainter *painter, const QRectF &rect) const override;
 
 private:
-    Extremes valueExtremes(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end) const;
+    QList<QPointF> lineCoordinates(qsizetype first, qsizetype end) const;
     void drawPointMarks(QCPPainter *painter) const;
 
-    BlockExtremes extremes_;
+    const PointSeries *points_ = nullptr;
     int labelDecimals_;
     bool marksShown_ = false;
     qsizetype marksFirst_ = 0;

@@ -1,8 +1,8 @@
 #include "gui/LogStatisticsForm.h"
 
 #include "common/NumberText.h"
+#include "logging/LogBook.h"
 #include "logging/LogStatistics.h"
-#include "logging/LogStore.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -15,7 +15,7 @@ int gridRow(int line)
 }
 } // namespace
 
-TLogStatisticsForm::TLogStatisticsForm(const LogStore &store) : store_(store), grid_(new QGridLayout(this)), viewCaption_(new QLabel(this))
+TLogStatisticsForm::TLogStatisticsForm(const LogBook &book) : book_(book), grid_(new QGridLayout(this)), viewCaption_(new QLabel(this))
 {
     setObjectName(QStringLiteral("LogStatisticsForm"));
     setWindowTitle(QStringLiteral("Log statistics"));
@@ -42,6 +42,8 @@ TLogStatisticsForm::TLogStatisticsForm(const LogStore &store) : store_(store), g
 
     timer_.setInterval(RefreshMs);
     connect(&timer_, &QTimer::timeout, this, &TLogStatisticsForm::refreshIfChanged);
+    for (const auto announcement : {&LogBook::rowsAppended, &LogBook::logReplaced, &LogBook::headersChanged})
+        connect(&book, announcement, this, [this] { logChanged_ = true; });
     refresh();
 }
 
@@ -63,26 +65,23 @@ QString TLogStatisticsForm::viewCaption() const
 
 void TLogStatisticsForm::refreshIfChanged()
 {
-    if (store_.rowCount() != rows_ || store_.generation() != generation_ || range_ != shownRange_
-        || store_.header(LogStore::Data1Column) != units_[0] || store_.header(LogStore::Data2Column) != units_[1])
+    if (logChanged_ || range_ != shownRange_)
         refresh();
 }
 
 void TLogStatisticsForm::refresh()
 {
-    rows_ = store_.rowCount();
-    generation_ = store_.generation();
+    logChanged_ = false;
     shownRange_ = range_;
-    units_[0] = store_.header(LogStore::Data1Column);
-    units_[1] = store_.header(LogStore::Data2Column);
 
     const int columns[2] = {LogStore::Data1Column, LogStore::Data2Column};
     const QString names[2] = {QStringLiteral("Main"), QStringLiteral("2nd")};
     QStringList lines[LineCount];
     for (int i = 0; i < 2; ++i) {
-        lines[i] = statisticsLine(names[i], units_[i], store_.summary(columns[i]));
-        const LogSummary inView = range_ ? store_.rangeSummary(columns[i], range_->first, range_->second) : LogSummary{};
-        lines[2 + i] = statisticsLine(names[i], units_[i], inView);
+        const QString units = book_.store().header(columns[i]);
+        const PointSeries &points = book_.points().series(columns[i]);
+        lines[i] = statisticsLine(names[i], units, points.summary());
+        lines[2 + i] = statisticsLine(names[i], units, range_ ? points.summary(range_->first, range_->second) : LogSummary{});
     }
     viewCaption_->setText(
         range_ ? QStringLiteral("<i>Graph view: %1 s to %2 s</i>").arg(generalNumberText(range_->first), generalNumberText(range_->second))

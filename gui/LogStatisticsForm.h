@@ -5,16 +5,17 @@
 #include <optional>
 #include <utility>
 
-class LogStore;
+class LogBook;
 class QGridLayout;
 class QLabel;
 
-// Statistics of the log, live: the whole log, and the time range the graph shows. Updates a few
-// times a second while shown, and only when the log or the range changed.
+// Statistics of the log, live: the whole log, and the time range the graph shows, over the log's
+// points. Updates a few times a second while shown, and only when the log book announced a change
+// or the range changed.
 class TLogStatisticsForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TLogStatisticsForm(const LogStore &store);
+    explicit TLogStatisticsForm(const LogBook &book);
 
     static constexpr int RefreshMs = 250;
     static constexpr int LineCount = 4; // whole log: main, 2nd; graph view: main, 2nd
@@ -34,14 +35,11 @@ protected:
 private:
     void refreshIfChanged();
 
-    const LogStore &store_;
+    const LogBook &book_;
     QGridLayout *grid_;
     QLabel *viewCaption_;
     QTimer timer_;
     std::optional<std::pair<double, double>> range_;
-    // What the figures were computed from.
-    qsizetype rows_ = -1;
-    quint64 generation_ = 0;
-    QString units_[2];
-    std::optional<std::pair<double, double>> shownRange_;
+    bool logChanged_ = false;
+    std::optional<std::pair<double, double>> shownRange_; // the range the figures are of
 };

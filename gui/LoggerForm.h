@@ -21,8 +21,6 @@ public:
     // Whether the newest row is in view (a table without rows counts as following).
     bool followsNewest() const;
 
-    QTableView *LogGrid = nullptr;
-
 signals:
     void closed();
 
@@ -31,5 +29,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QTableView *LogGrid = nullptr;
     bool follow_ = true;
 };

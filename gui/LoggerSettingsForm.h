@@ -15,12 +15,6 @@ public:
     // Shows the interval in force at the given place.
     void present(int intervalMs, const QPoint &at);
 
-    QLabel *LoggerIntervalLabel;
-    QLineEdit *LoggerIntervalEdit;
-    QLabel *LoggerIntervalUnitLabel;
-    QPushButton *OKButton;
-    QPushButton *CancelButton;
-
 signals:
     // A valid OK: the new interval in whole milliseconds.
     void intervalChosen(int intervalMs);
@@ -32,6 +26,12 @@ protected:
 
 private:
     void OKButtonClick();
+
+    QLabel *LoggerIntervalLabel;
+    QLineEdit *LoggerIntervalEdit;
+    QLabel *LoggerIntervalUnitLabel;
+    QPushButton *OKButton;
+    QPushButton *CancelButton;
 
     int intervalMs_ = 0;
 };

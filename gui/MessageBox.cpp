@@ -1,5 +1,6 @@
 #include "gui/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QList>
 
 namespace {
@@ -7,7 +8,7 @@ QList<QMessageBox::StandardButton> nextAnswers;
 QStringList asked;
 
 void ask(QMessageBox::Icon icon, const QString &caption, QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
-         std::function<void(QMessageBox::StandardButton)> answered)
+         std::function<void(QMessageBox::StandardButton)> answered, const MessageBox::ButtonTexts &texts = {})
 {
     asked << text;
     if (!nextAnswers.isEmpty()) {
@@ -19,6 +20,8 @@ void ask(QMessageBox::Icon icon, const QString &caption, QWidget *parent, const 
     }
     auto *box = new QMessageBox(icon, caption, text, buttons, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto &[button, buttonText] : texts)
+        box->button(button)->setText(buttonText);
     QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
         if (answered)
             answered(box->standardButton(box->clickedButton()));
@@ -36,9 +39,9 @@ void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons 
 }
 
 void question(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
-              std::function<void(QMessageBox::StandardButton)> answered)
+              std::function<void(QMessageBox::StandardButton)> answered, const ButtonTexts &texts)
 {
-    ask(QMessageBox::Question, QStringLiteral("Confirm"), parent, text, buttons, std::move(answered));
+    ask(QMessageBox::Question, QStringLiteral("Confirm"), parent, text, buttons, std::move(answered), texts);
 }
 
 void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,

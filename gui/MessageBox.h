@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <utility>
 
 // Every question the program asks goes through here, so tests can answer it in advance.
 // Questions are window-modal and never block: the answer arrives in a callback.
@@ -10,8 +12,12 @@ namespace MessageBox {
 
 void warning(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
              std::function<void(QMessageBox::StandardButton)> answered);
+// Buttons with a text of their own instead of the standard one.
+using ButtonTexts = QList<std::pair<QMessageBox::StandardButton, QString>>;
+
+// A box with a Cancel (or No) button answers that when it is closed or Esc is pressed.
 void question(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
-              std::function<void(QMessageBox::StandardButton)> answered);
+              std::function<void(QMessageBox::StandardButton)> answered, const ButtonTexts &texts = {});
 // An error report; by default with an OK button and nothing to do after it.
 void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
            std::function<void(QMessageBox::StandardButton)> answered = {});

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 using PanelLayout::argb;
 
@@ -33,197 +34,232 @@ constexpr int TraceLineLimit = 1000;
 const QString Sans = QStringLiteral("Liberation Sans");
 const QString Narrow = QStringLiteral("Liberation Sans Narrow");
 
-struct LabelSpec {
-    QLabel *TControlForm::*member;
-    const char *name;
-    QRect bounds;
-    const QString *family;
-    int pixelSize;
-    quint32 color;
-    Qt::Alignment align;
-    const char *text;
-    const char *hint;
-};
-
-const LabelSpec labelSpecs[] = {
-    {&TControlForm::CurrentReading,
-     "CurrentReading",
-     {180, 84, 253, 65},
-     &Narrow,
-     70,
-     DarkSlateGrey,
-     Qt::AlignRight | Qt::AlignVCenter,
-     "-0.0000",
-     nullptr},
-    {&TControlForm::UnitsLabel,
-     "UnitsLabel",
-     {440, 94, 89, 57},
-     &Sans,
-     25,
-     DarkSlateGrey,
-     Qt::AlignLeft | Qt::AlignBottom,
-     "UNITS",
-     nullptr},
-    {&TControlForm::SubReadingLabel,
-     "SubReadingLabel",
-     {216, 144, 217, 53},
-     &Narrow,
-     45,
-     DarkSlateGrey,
-     Qt::AlignRight | Qt::AlignVCenter,
-     "-0.0000",
-     nullptr},
-    {&TControlForm::SubReadingUnitsLabel,
-     "SubReadingUnitsLabel",
-     {440, 168, 89, 25},
-     &Sans,
-     20,
-     DarkSlateGrey,
-     Qt::AlignLeft | Qt::AlignVCenter,
-     "UNITS",
-     nullptr},
-    {&TControlForm::RangeLabel, "RangeLabel", {132, 120, 57, 17}, &Sans, 11, Black, Qt::AlignLeft | Qt::AlignVCenter, "RANGE:", nullptr},
-    {&TControlForm::RangeRdg, "RangeRdg", {132, 132, 57, 17}, &Sans, 11, Black, Qt::AlignLeft | Qt::AlignVCenter, "Range Rdg", nullptr},
-    {&TControlForm::AutoManLabel,
-     "AutoManLabel",
-     {132, 144, 57, 17},
-     &Sans,
-     12,
-     Black,
-     Qt::AlignLeft | Qt::AlignVCenter,
-     "Auto/Manual",
-     "Whether the range is automatically or manually selected"},
-    {&TControlForm::ReadRateLabel, "ReadRateLabel", {132, 180, 29, 17}, &Sans, 9, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::LimitFactorLabel,
-     "LimitFactorLabel",
-     {164, 180, 37, 17},
-     &Sans,
-     9,
-     Black,
-     Qt::AlignLeft | Qt::AlignVCenter,
-     "--",
-     nullptr},
-    {&TControlForm::MinRdg,
-     "MinRdg",
-     {136, 72, 85, 17},
-     &Sans,
-     12,
-     MinGreen,
-     Qt::AlignLeft | Qt::AlignVCenter,
-     "--",
-     "Minimum value - double click to reset"},
-    {&TControlForm::MaxRdg,
-     "MaxRdg",
-     {424, 72, 97, 17},
-     &Sans,
-     12,
-     MaxRed,
-     Qt::AlignRight | Qt::AlignVCenter,
-     "--",
-     "Maximum value - double click to reset"},
-    {&TControlForm::BarMaxLabel, "BarMaxLabel", {436, 88, 93, 17}, &Sans, 12, Black, Qt::AlignRight | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::BarMinLabel, "BarMinLabel", {132, 88, 93, 17}, &Sans, 12, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
-    {&TControlForm::ReceiveLabel,
-     "ReceiveLabel",
-     {4, 56, 57, 25},
-     &Sans,
-     14,
-     DarkSlateGrey,
-     Qt::AlignRight | Qt::AlignVCenter,
-     "Receive",
-     nullptr},
-    {&TControlForm::SendLabel, "SendLabel", {16, 84, 45, 25}, &Sans, 14, DarkSlateGrey, Qt::AlignRight | Qt::AlignVCenter, "Send", nullptr},
-    {&TControlForm::ConnectLabel,
-     "ConnectLabel",
-     {32, 164, 65, 25},
-     &Narrow,
-     14,
-     DarkSlateGrey,
-     Qt::AlignLeft | Qt::AlignVCenter,
-     "Connect",
-     nullptr},
-};
-
-struct KeySpec {
-    PanelShape *TControlForm::*member;
-    const char *name;
-    QRect bounds;
-    quint32 fill;
-    const char *hint;
-};
-
-const KeySpec keySpecs[] = {
-    {&TControlForm::VdcButton, "VdcButton", {144, 232, 49, 21}, 0xFF707070, "Select Volts Vdc"},
-    {&TControlForm::VacButton, "VacButton", {224, 232, 49, 21}, 0xAA707070, "Select Volts Vac"},
-    {&TControlForm::OhmsButton, "OhmsButton", {304, 232, 49, 21}, 0xAA707070, "Select resistance in Ohms "},
-    {&TControlForm::HzButton, "HzButton", {388, 232, 49, 21}, 0xAA707070, "Select Frequency in Hz"},
-    {&TControlForm::HoldButton, "HoldButton", {471, 232, 50, 21}, 0xAA707070, "Toggle reading Hold function (freeze numeric display)"},
-    {&TControlForm::IdcButton, "IdcButton", {140, 280, 49, 21}, 0xAA707070, "Select Current Adc"},
-    {&TControlForm::IacButton, "IacButton", {224, 280, 45, 21}, 0xAA707070, "Select Current Aac"},
-    {&TControlForm::ContinuityButton, "ContinuityButton", {306, 280, 47, 21}, 0xAA707070, "Select continuity / diode test (toggle)"},
-    {&TControlForm::CapButton, "CapButton", {388, 280, 49, 21}, 0xAA707070, "Select Capacitance in F"},
-    {&TControlForm::DegButton, "DegButton", {472, 280, 49, 21}, 0xAA707070, "Select temperature in C or F (toggle)"},
-    {&TControlForm::VacVdc, "VacVdc", {192, 224, 29, 37}, 0x00000000, "Select Volts Vac+dc"},
-    {&TControlForm::IacIdc, "IacIdc", {192, 272, 29, 37}, 0x00000000, "Select Current Aac+dc"},
-    {&TControlForm::Function2Button, "Function2Button", {32, 280, 53, 24}, 0x0000FF00, "Select/deselect the secondary display mode"},
-    {&TControlForm::RangeUpButton, "RangeUpButton", {564, 48, 65, 41}, 0x00000000, "Go up one gain range"},
-    {&TControlForm::RangeAutoButton, "RangeAutoButton", {576, 100, 42, 41}, 0x00000000, "Select AutoRanging"},
-    {&TControlForm::RangeDownButton, "RangeDownButton", {564, 148, 65, 41}, 0x00000000, "Go down one gain range"},
-    {&TControlForm::ShowListButton, "ShowListButton", {572, 228, 57, 29}, 0x00000000, "Show / hide the log table"},
-    {&TControlForm::ShowGraphButton, "ShowGraphButton", {644, 228, 50, 29}, 0x00000000, "Show / hide the log graph"},
-    {&TControlForm::ManLogButton, "ManLogButton", {576, 280, 49, 21}, 0xFFB6B6B6, "Clear / Reset the log"},
-    {&TControlForm::RunStopButton, "RunStopButton", {643, 277, 52, 24}, 0xFFB6B6B6, "Start or Stop logging"},
-    {&TControlForm::ShiftButton, "ShiftButton", {20, 452, 53, 29}, 0x000000FF, "Enable / disable shift function"},
-    {&TControlForm::NullButton, "NullButton", {540, 336, 49, 21}, 0x00000000, "Toggle relative measurement (null)"},
-};
-
-struct LedSpec {
-    PanelShape *TControlForm::*member;
-    const char *name;
-    const char *function;
-    QRect bounds;
-    quint32 stroke;
-};
-
-const LedSpec ledSpecs[] = {
-    {&TControlForm::Vdc_LED, "Vdc_LED", "Vdc", {144, 232, 13, 20}, LedDark},
-    {&TControlForm::Vac_LED, "Vac_LED", "Vac", {227, 232, 17, 20}, LedDark},
-    {&TControlForm::Ohms_LED, "Ohms_LED", "Ohms", {309, 232, 17, 20}, LedDark},
-    {&TControlForm::Hz_LED, "Hz_LED", "Hz", {392, 232, 17, 20}, LedDark},
-    {&TControlForm::Hold_LED, "Hold_LED", "Hold", {475, 231, 17, 20}, LedDesignHold},
-    {&TControlForm::Idc_LED, "Idc_LED", "Idc", {144, 281, 17, 20}, LedDark},
-    {&TControlForm::Iac_LED, "Iac_LED", "Iac", {227, 281, 17, 20}, LedDark},
-    {&TControlForm::Continuity_LED, "Continuity_LED", "Continuity", {309, 281, 17, 20}, LedDark},
-    {&TControlForm::Cap_LED, "Cap_LED", "Capacitance", {392, 281, 17, 20}, LedDark},
-    {&TControlForm::Deg_LED, "Deg_LED", "Temperature", {475, 280, 17, 20}, LedDark},
-};
-
 } // namespace
 
-namespace PanelLayout {
+// The tables of the panel's components; a nested class, so they may name the window's members.
+struct TControlForm::Layout {
+    struct LabelSpec {
+        QLabel *TControlForm::*member;
+        const char *name;
+        QRect bounds;
+        const QString *family;
+        int pixelSize;
+        quint32 color;
+        Qt::Alignment align;
+        const char *text;
+        const char *hint;
+    };
 
-PanelShape *TControlForm::*const FunctionLeds[FunctionLedCount] = {
-    &TControlForm::Vdc_LED, &TControlForm::Vac_LED,        &TControlForm::Idc_LED, &TControlForm::Iac_LED, &TControlForm::Ohms_LED,
-    &TControlForm::Hz_LED,  &TControlForm::Continuity_LED, &TControlForm::Cap_LED, &TControlForm::Deg_LED,
+    static constexpr LabelSpec labelSpecs[] = {
+        {&TControlForm::CurrentReading,
+         "CurrentReading",
+         {180, 84, 253, 65},
+         &Narrow,
+         70,
+         DarkSlateGrey,
+         Qt::AlignRight | Qt::AlignVCenter,
+         "-0.0000",
+         nullptr},
+        {&TControlForm::UnitsLabel,
+         "UnitsLabel",
+         {440, 94, 89, 57},
+         &Sans,
+         25,
+         DarkSlateGrey,
+         Qt::AlignLeft | Qt::AlignBottom,
+         "UNITS",
+         nullptr},
+        {&TControlForm::SubReadingLabel,
+         "SubReadingLabel",
+         {216, 144, 217, 53},
+         &Narrow,
+         45,
+         DarkSlateGrey,
+         Qt::AlignRight | Qt::AlignVCenter,
+         "-0.0000",
+         nullptr},
+        {&TControlForm::SubReadingUnitsLabel,
+         "SubReadingUnitsLabel",
+         {440, 168, 89, 25},
+         &Sans,
+         20,
+         DarkSlateGrey,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         "UNITS",
+         nullptr},
+        {&TControlForm::RangeLabel,
+         "RangeLabel",
+         {132, 120, 57, 17},
+         &Sans,
+         11,
+         Black,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         "RANGE:",
+         nullptr},
+        {&TControlForm::RangeRdg, "RangeRdg", {132, 132, 57, 17}, &Sans, 11, Black, Qt::AlignLeft | Qt::AlignVCenter, "Range Rdg", nullptr},
+        {&TControlForm::AutoManLabel,
+         "AutoManLabel",
+         {132, 144, 57, 17},
+         &Sans,
+         12,
+         Black,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         "Auto/Manual",
+         "Whether the range is automatically or manually selected"},
+        {&TControlForm::ReadRateLabel,
+         "ReadRateLabel",
+         {132, 180, 29, 17},
+         &Sans,
+         9,
+         Black,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         "--",
+         nullptr},
+        {&TControlForm::LimitFactorLabel,
+         "LimitFactorLabel",
+         {164, 180, 37, 17},
+         &Sans,
+         9,
+         Black,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         "--",
+         nullptr},
+        {&TControlForm::MinRdg,
+         "MinRdg",
+         {136, 72, 85, 17},
+         &Sans,
+         12,
+         MinGreen,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         "--",
+         "Minimum value - double click to reset"},
+        {&TControlForm::MaxRdg,
+         "MaxRdg",
+         {424, 72, 97, 17},
+         &Sans,
+         12,
+         MaxRed,
+         Qt::AlignRight | Qt::AlignVCenter,
+         "--",
+         "Maximum value - double click to reset"},
+        {&TControlForm::BarMaxLabel, "BarMaxLabel", {436, 88, 93, 17}, &Sans, 12, Black, Qt::AlignRight | Qt::AlignVCenter, "--", nullptr},
+        {&TControlForm::BarMinLabel, "BarMinLabel", {132, 88, 93, 17}, &Sans, 12, Black, Qt::AlignLeft | Qt::AlignVCenter, "--", nullptr},
+        {&TControlForm::ReceiveLabel,
+         "ReceiveLabel",
+         {4, 56, 57, 25},
+         &Sans,
+         14,
+         DarkSlateGrey,
+         Qt::AlignRight | Qt::AlignVCenter,
+         "Receive",
+         nullptr},
+        {&TControlForm::SendLabel,
+         "SendLabel",
+         {16, 84, 45, 25},
+         &Sans,
+         14,
+         DarkSlateGrey,
+         Qt::AlignRight | Qt::AlignVCenter,
+         "Send",
+         nullptr},
+        {&TControlForm::ConnectLabel,
+         "ConnectLabel",
+         {32, 164, 65, 25},
+         &Narrow,
+         14,
+         DarkSlateGrey,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         "Connect",
+         nullptr},
+    };
+
+    struct KeySpec {
+        PanelShape *TControlForm::*member;
+        const char *name;
+        QRect bounds;
+        quint32 fill;
+        const char *hint;
+    };
+
+    static constexpr KeySpec keySpecs[] = {
+        {&TControlForm::VdcButton, "VdcButton", {144, 232, 49, 21}, 0xFF707070, "Select Volts Vdc"},
+        {&TControlForm::VacButton, "VacButton", {224, 232, 49, 21}, 0xAA707070, "Select Volts Vac"},
+        {&TControlForm::OhmsButton, "OhmsButton", {304, 232, 49, 21}, 0xAA707070, "Select resistance in Ohms "},
+        {&TControlForm::HzButton, "HzButton", {388, 232, 49, 21}, 0xAA707070, "Select Frequency in Hz"},
+        {&TControlForm::HoldButton, "HoldButton", {471, 232, 50, 21}, 0xAA707070, "Toggle reading Hold function (freeze numeric display)"},
+        {&TControlForm::IdcButton, "IdcButton", {140, 280, 49, 21}, 0xAA707070, "Select Current Adc"},
+        {&TControlForm::IacButton, "IacButton", {224, 280, 45, 21}, 0xAA707070, "Select Current Aac"},
+        {&TControlForm::ContinuityButton, "ContinuityButton", {306, 280, 47, 21}, 0xAA707070, "Select continuity / diode test (toggle)"},
+        {&TControlForm::CapButton, "CapButton", {388, 280, 49, 21}, 0xAA707070, "Select Capacitance in F"},
+        {&TControlForm::DegButton, "DegButton", {472, 280, 49, 21}, 0xAA707070, "Select temperature in C or F (toggle)"},
+        {&TControlForm::VacVdc, "VacVdc", {192, 224, 29, 37}, 0x00000000, "Select Volts Vac+dc"},
+        {&TControlForm::IacIdc, "IacIdc", {192, 272, 29, 37}, 0x00000000, "Select Current Aac+dc"},
+        {&TControlForm::Function2Button, "Function2Button", {32, 280, 53, 24}, 0x0000FF00, "Select/deselect the secondary display mode"},
+        {&TControlForm::RangeUpButton, "RangeUpButton", {564, 48, 65, 41}, 0x00000000, "Go up one gain range"},
+        {&TControlForm::RangeAutoButton, "RangeAutoButton", {576, 100, 42, 41}, 0x00000000, "Select AutoRanging"},
+        {&TControlForm::RangeDownButton, "RangeDownButton", {564, 148, 65, 41}, 0x00000000, "Go down one gain range"},
+        {&TControlForm::ShowListButton, "ShowListButton", {572, 228, 57, 29}, 0x00000000, "Show / hide the log table"},
+        {&TControlForm::ShowGraphButton, "ShowGraphButton", {644, 228, 50, 29}, 0x00000000, "Show / hide the log graph"},
+        {&TControlForm::ManLogButton, "ManLogButton", {576, 280, 49, 21}, 0xFFB6B6B6, "Clear / Reset the log"},
+        {&TControlForm::RunStopButton, "RunStopButton", {643, 277, 52, 24}, 0xFFB6B6B6, "Start or Stop logging"},
+        {&TControlForm::ShiftButton, "ShiftButton", {20, 452, 53, 29}, 0x000000FF, "Enable / disable shift function"},
+        {&TControlForm::NullButton, "NullButton", {540, 336, 49, 21}, 0x00000000, "Toggle relative measurement (null)"},
+    };
+
+    struct LedSpec {
+        PanelShape *TControlForm::*member;
+        const char *name;
+        const char *function;
+        QRect bounds;
+        quint32 stroke;
+    };
+
+    static constexpr LedSpec ledSpecs[] = {
+        {&TControlForm::Vdc_LED, "Vdc_LED", "Vdc", {144, 232, 13, 20}, LedDark},
+        {&TControlForm::Vac_LED, "Vac_LED", "Vac", {227, 232, 17, 20}, LedDark},
+        {&TControlForm::Ohms_LED, "Ohms_LED", "Ohms", {309, 232, 17, 20}, LedDark},
+        {&TControlForm::Hz_LED, "Hz_LED", "Hz", {392, 232, 17, 20}, LedDark},
+        {&TControlForm::Hold_LED, "Hold_LED", "Hold", {475, 231, 17, 20}, LedDesignHold},
+        {&TControlForm::Idc_LED, "Idc_LED", "Idc", {144, 281, 17, 20}, LedDark},
+        {&TControlForm::Iac_LED, "Iac_LED", "Iac", {227, 281, 17, 20}, LedDark},
+        {&TControlForm::Continuity_LED, "Continuity_LED", "Continuity", {309, 281, 17, 20}, LedDark},
+        {&TControlForm::Cap_LED, "Cap_LED", "Capacitance", {392, 281, 17, 20}, LedDark},
+        {&TControlForm::Deg_LED, "Deg_LED", "Temperature", {475, 280, 17, 20}, LedDark},
+    };
+
+    // Function lamps in the order the mode presentation sets them.
+    static constexpr PanelShape *TControlForm::*FunctionLeds[FunctionLedCount] = {
+        &TControlForm::Vdc_LED, &TControlForm::Vac_LED,        &TControlForm::Idc_LED, &TControlForm::Iac_LED, &TControlForm::Ohms_LED,
+        &TControlForm::Hz_LED,  &TControlForm::Continuity_LED, &TControlForm::Cap_LED, &TControlForm::Deg_LED,
+    };
+
+    // Panel keys in the order of the key rules.
+    static constexpr PanelShape *TControlForm::*PanelKeys[PanelKeyCount] = {
+        &TControlForm::VdcButton,     &TControlForm::VacButton,        &TControlForm::VacVdc,          &TControlForm::OhmsButton,
+        &TControlForm::RangeUpButton, &TControlForm::RangeAutoButton,  &TControlForm::RangeDownButton, &TControlForm::Function2Button,
+        &TControlForm::HzButton,      &TControlForm::HoldButton,       &TControlForm::IdcButton,       &TControlForm::IacButton,
+        &TControlForm::IacIdc,        &TControlForm::ContinuityButton, &TControlForm::CapButton,       &TControlForm::NullButton,
+        &TControlForm::DegButton,     &TControlForm::RunStopButton,    &TControlForm::ManLogButton,
+    };
 };
 
-PanelShape *TControlForm::*const PanelKeys[PanelKeyCount] = {
-    &TControlForm::VdcButton,     &TControlForm::VacButton,        &TControlForm::VacVdc,          &TControlForm::OhmsButton,
-    &TControlForm::RangeUpButton, &TControlForm::RangeAutoButton,  &TControlForm::RangeDownButton, &TControlForm::Function2Button,
-    &TControlForm::HzButton,      &TControlForm::HoldButton,       &TControlForm::IdcButton,       &TControlForm::IacButton,
-    &TControlForm::IacIdc,        &TControlForm::ContinuityButton, &TControlForm::CapButton,       &TControlForm::NullButton,
-    &TControlForm::DegButton,     &TControlForm::RunStopButton,    &TControlForm::ManLogButton,
-};
-
-void setLedAccessibleName(PanelShape *led, bool lit)
+PanelShape *TControlForm::functionLed(int index) const
 {
-    for (const LedSpec &spec : ledSpecs)
+    return this->*Layout::FunctionLeds[index];
+}
+
+PanelShape *TControlForm::key(PanelKey k) const
+{
+    return this->*Layout::PanelKeys[k];
+}
+
+void TControlForm::setLedAccessibleName(PanelShape *led, bool lit)
+{
+    for (const Layout::LedSpec &spec : Layout::ledSpecs)
         if (led->objectName() == QLatin1String(spec.name))
             led->setAccessibleName(
                 QStringLiteral("%1 LED %2").arg(QLatin1String(spec.function), lit ? QStringLiteral("lit") : QStringLiteral("dark")));
 }
-
-} // namespace PanelLayout
 
 void TControlForm::buildPanel()
 {
@@ -237,7 +273,7 @@ void TControlForm::buildPanel()
     ScreenBackground = new PanelShape(PanelShape::Kind::Rectangle, QStringLiteral("ScreenBackground"), {128, 48, 405, 149}, Panel);
     ScreenBackground->setFill(DisplayFill);
 
-    for (const LabelSpec &spec : labelSpecs) {
+    for (const Layout::LabelSpec &spec : Layout::labelSpecs) {
         auto *label = new QLabel(Panel);
         label->setObjectName(QLatin1String(spec.name));
         label->setGeometry(spec.bounds);
@@ -281,6 +317,14 @@ void TControlForm::buildPanel()
     ProgBar->setGeometry(132, 52, 393, 17);
     ProgBar->setTextVisible(false);
     ProgBar->hide();
+    // Stops the file work the bar follows; Esc does the same.
+    ProgCancelButton = new QPushButton(QStringLiteral("Cancel"), Panel);
+    ProgCancelButton->setObjectName(QStringLiteral("ProgCancelButton"));
+    ProgCancelButton->setGeometry(464, 70, 61, 23);
+    ProgCancelButton->setToolTip(QStringLiteral("Stop the export, import or download (Esc)"));
+    ProgCancelButton->setStatusTip(ProgCancelButton->toolTip());
+    ProgCancelButton->setFocusPolicy(Qt::NoFocus);
+    ProgCancelButton->hide();
 
     RxLED = new PanelShape(PanelShape::Kind::Ellipse, QStringLiteral("RxLED"), {68, 63, 13, 13}, Panel);
     RxLED->setFill(RxDesign);
@@ -293,7 +337,7 @@ void TControlForm::buildPanel()
     PowerButton->setClickable(true);
     PowerButton->setHint(QStringLiteral("Click to connect or disconnect"));
 
-    for (const KeySpec &spec : keySpecs) {
+    for (const Layout::KeySpec &spec : Layout::keySpecs) {
         auto *shape = new PanelShape(PanelShape::Kind::Rectangle, QLatin1String(spec.name), spec.bounds, Panel);
         shape->setFill(spec.fill);
         shape->setClickable(true);
@@ -303,10 +347,10 @@ void TControlForm::buildPanel()
     VdcButton->setEnabled(false);
     Function2Button->setEnabled(false);
 
-    for (const LedSpec &spec : ledSpecs) {
+    for (const Layout::LedSpec &spec : Layout::ledSpecs) {
         auto *led = new PanelShape(PanelShape::Kind::LineLeft, QLatin1String(spec.name), spec.bounds, Panel);
         led->setStroke(spec.stroke, 6);
-        PanelLayout::setLedAccessibleName(led, false);
+        setLedAccessibleName(led, false);
         this->*spec.member = led;
     }
 
@@ -377,6 +421,7 @@ void TControlForm::buildMenus()
     };
 
     FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->menuAction()->setStatusTip(QStringLiteral("Import and Export Settings and Exit"));
     entry(FileMenu, &TControlForm::ExportAllMenu, "ExportAllMenu", QStringLiteral("Export log to CSV"),
           QStringLiteral("Export the current data set as CSV"));
@@ -391,6 +436,7 @@ void TControlForm::buildMenus()
     connect(ExitMenu, &QAction::triggered, this, &TControlForm::ExitMenuClick);
 
     ConnectionMenu = menuBar()->addMenu(QStringLiteral("Connection"));
+    ConnectionMenu->setObjectName(QStringLiteral("ConnectionMenu"));
     ConnectionMenu->menuAction()->setStatusTip(QStringLiteral("Connect, Disconnect and change settings"));
     entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("Settings"),
           QStringLiteral("Change connection settings"));
@@ -403,6 +449,7 @@ void TControlForm::buildMenus()
     connect(DisconnectMenu, &QAction::triggered, this, &TControlForm::DisconnectMenuClick);
 
     LoggingMenu = menuBar()->addMenu(QStringLiteral("Logging"));
+    LoggingMenu->setObjectName(QStringLiteral("LoggingMenu"));
     entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger settings"),
           QStringLiteral("Edit the logger settings"));
     entry(LoggingMenu, &TControlForm::LoggingShowLogMenu, "LoggingShowLogMenu", QStringLiteral("Show Log Table"),

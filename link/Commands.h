@@ -27,6 +27,10 @@ inline bool isQuery(const QString &command)
 inline constexpr int ReplyTimeoutMs = 2000;
 inline constexpr int LogSilenceMs = 60000;
 inline constexpr qsizetype LogReplyLimit = 64 * 1024 * 1024;
+// After a long reply that was cut or refused, what still comes is dropped until the line has been
+// quiet for DrainQuietMs; a meter still sending after DrainLimitMs has its link reset instead.
+inline constexpr int DrainQuietMs = 300;
+inline constexpr int DrainLimitMs = 5000;
 inline constexpr qsizetype SerialReplyLimit = 14999;
 inline constexpr qsizetype NetworkLineLimit = 16384;
 

@@ -88,10 +88,13 @@ LineRead LineReader::read(const LineRules &rules, LineWait wait, const LineHooks
 
     qsizetype scanned = 0; // bytes already searched for the terminator (NULs already dropped)
     qsizetype handed = 0;  // bytes already given to the sink
+    // False when the sink wants no more.
     auto handOver = [&](qsizetype upTo) {
+        bool wanted = true;
         if (sink && upTo > handed)
-            sink(QByteArrayView(received_).sliced(handed, upTo - handed));
+            wanted = sink(QByteArrayView(received_).sliced(handed, upTo - handed));
         handed = std::max(handed, upTo);
+        return wanted;
     };
     // Ends the read with the line's first `length` bytes, the first `used` of all received used up.
     auto end = [&](LineRead::Status status, qsizetype length, qsizetype used) {
@@ -121,7 +124,8 @@ LineRead LineReader::read(const LineRules &rules, LineWait wait, const LineHooks
                 return end(LineRead::Cut, rules.limit, rules.limit);
             return end(LineRead::TooLong, 0, received_.size());
         }
-        handOver(received_.size() - heldBack(received_, terminator));
+        if (!handOver(received_.size() - heldBack(received_, terminator)))
+            return end(LineRead::Refused, received_.size(), received_.size());
 
         // A read that ends without a line uses up the part it took, as a byte-by-byte reader would.
         if (hooks.broken && hooks.broken())
@@ -133,6 +137,30 @@ LineRead LineReader::read(const LineRules &rules, LineWait wait, const LineHooks
                 return end(LineRead::Cut, rules.limit, rules.limit);
             return end(LineRead::TimedOut, received_.size(), received_.size());
         }
+        ready = device_->waitForReadyRead(SliceMs) || !readAfterWait;
+    }
+}
+
+bool LineReader::drain(int quietMs, int limitMs, const LineHooks &hooks)
+{
+    discard();
+    QElapsedTimer steady;
+    steady.start();
+    auto now = [&] { return hooks.clockMs ? hooks.clockMs() : steady.elapsed(); };
+    const qint64 start = now();
+    qint64 lastByte = start;
+    const bool readAfterWait = device_->isSequential() && (device_->openMode() & QIODevice::Unbuffered);
+    for (bool ready = !readAfterWait;;) {
+        if (ready && takeArrived() > 0) {
+            lastByte = now();
+            discard();
+        }
+        if ((hooks.broken && hooks.broken()) || (hooks.stopRequested && hooks.stopRequested()))
+            return false;
+        if (now() - lastByte >= quietMs)
+            return true;
+        if (now() - start >= limitMs)
+            return false;
         ready = device_->waitForReadyRead(SliceMs) || !readAfterWait;
     }
 }

@@ -33,6 +33,7 @@ struct LineRead {
         Stopped,
         TooLong, // longer than the limit, when lines are not cut
         Broken,  // the device can deliver no more
+        Refused, // the sink wanted no more of the line
     };
     Status status = TimedOut;
     // Without the terminator; otherwise the part that had arrived, which is used up all the same.
@@ -44,6 +45,7 @@ struct LineRead {
 
 // A LineSink takes the bytes of the line as they arrive (without NULs or the terminator), so a consumer
 // can work on a long line before it is complete. The read's status says whether they made a whole line.
+// A sink that wants no more ends the read (Refused), the bytes received so far used up.
 
 // What the reader asks of the world around it while it waits.
 struct LineHooks {
@@ -65,6 +67,9 @@ public:
     LineRead read(const LineRules &rules, LineWait wait, const LineHooks &hooks, const LineSink &sink = {});
     // Drops what has been received and not yet read as a line.
     void discard();
+    // Drops what arrives until nothing has come for quietMs; false when bytes still kept coming
+    // after limitMs, or the device broke, or a stop was requested.
+    bool drain(int quietMs, int limitMs, const LineHooks &hooks);
 
 private:
     qsizetype takeArrived();

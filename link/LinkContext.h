@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ConnectionTypes.h"
+
 #include <QString>
 
 // What the exchange with the meter needs from the program around it: the status line, the debug
@@ -13,9 +15,9 @@ public:
     virtual void txLamp(bool bright) = 0;
     virtual void rxLamp(bool bright) = 0;
 
-    virtual int connectionState() const = 0;
+    virtual TConnectionState connectionState() const = 0;
     // A change the link itself makes (the serial device has gone, the network link is given up).
-    virtual void setConnectionState(int state) = 0;
+    virtual void setConnectionState(TConnectionState state) = 0;
 
     virtual bool stopRequested() const = 0;
     // Waits the time, or less when a stop is requested.

@@ -79,6 +79,11 @@ QString LinkSession::exchange(const QString &command, const LineSink &sink)
     return transport_->awaitReply({Commands::ReplyTimeoutMs, LineWait::Total}, transport_->replyLimit(), sink);
 }
 
+bool LinkSession::lastReplyCut() const
+{
+    return transport_->replyCut();
+}
+
 std::optional<QString> LinkSession::disconnectRequest() const
 {
     return transport_->disconnectRequest();

@@ -34,6 +34,9 @@ public:
     // as they arrive.
     QString Query(const QString &command, const LineSink &sink = {});
 
+    // Whether the last reply to a sink was cut at its limit (the rest of it has been dropped).
+    bool lastReplyCut() const;
+
     // Set when an exchange gave up the link: the disconnection should run, then show this text.
     std::optional<QString> disconnectRequest() const;
 

@@ -123,6 +123,14 @@ QString NetworkLink::awaitReply(LineWait wait, qsizetype limit, const LineSink &
         recover();
         return {};
     }
+    if (read.status == LineRead::Refused) {
+        // The rest of the reply is dropped as it comes; a meter that keeps sending gets a new connection.
+        const LineHooks hooks{[this] { return context_.stopRequested(); }, [this] { return !isConnected(); }, {}};
+        if (!reader_.drain(Commands::DrainQuietMs, Commands::DrainLimitMs, hooks) && !context_.stopRequested())
+            recover();
+        context_.rxLamp(false);
+        return {};
+    }
     context_.rxLamp(false);
     const QString reply = read.hasLine() ? replyText(read.line) : QString();
     if (reply.isEmpty() && !context_.stopRequested())

@@ -170,11 +170,18 @@ QString SerialLink::awaitReply(LineWait wait, qsizetype limit, const LineSink &s
 {
     const LineHooks hooks{[this] { return context_.stopRequested(); }, [this] { return deviceGone(); }, {}};
     const LineRead read = reader_.read(replyRules(limit), wait, hooks, sink);
+    replyCut_ = sink && read.status == LineRead::Cut;
     if (read.hasLine()) {
+        // The rest of a long reply cut at its limit would otherwise arrive as the next replies.
+        QString reply = replyText(read.line);
+        if (replyCut_)
+            dropRestOfReply(hooks);
         context_.rxLamp(false);
-        return replyText(read.line);
+        return reply;
     }
-    if (read.status == LineRead::Broken) {
+    if (read.status == LineRead::Refused) {
+        dropRestOfReply(hooks);
+    } else if (read.status == LineRead::Broken) {
         close();
         reportGone();
     } else if (context_.connectionState() == Connected && !context_.stopRequested()) {
@@ -185,4 +192,11 @@ QString SerialLink::awaitReply(LineWait wait, qsizetype limit, const LineSink &s
     }
     context_.rxLamp(false);
     return {};
+}
+
+void SerialLink::dropRestOfReply(const LineHooks &hooks)
+{
+    if (!reader_.drain(Commands::DrainQuietMs, Commands::DrainLimitMs, hooks))
+        context_.trace(QStringLiteral("The meter kept sending after its reply was given up"));
+    purge();
 }

@@ -39,6 +39,8 @@ private:
     void reportGone();
     // Drops pending output and every byte received and not yet read.
     void purge();
+    // Drops what the meter still sends of a reply until the line falls quiet, then purges.
+    void dropRestOfReply(const LineHooks &hooks);
 
     QString name_;
     Texts texts_;

@@ -41,8 +41,11 @@ public:
     // The command and the line end in one write. False ends the exchange.
     virtual bool send(const QString &command) = 0;
     // Once the receive lamp is lit: the reply, trimmed, or "" when there is none (reported here).
-    // Puts the receive lamp out.
+    // Puts the receive lamp out. A reply that goes to a sink and is cut at its limit, or that the
+    // sink refuses, has the rest of it dropped before the next exchange.
     virtual QString awaitReply(LineWait wait, qsizetype limit, const LineSink &sink) = 0;
+    // Whether the last reply to a sink was cut at its limit.
+    bool replyCut() const { return replyCut_; }
 
     // Set when the transport gave up the link: the disconnection should run, then show this text.
     std::optional<QString> disconnectRequest() const { return disconnectRequest_; }
@@ -51,6 +54,7 @@ protected:
     void requestDisconnect(const QString &message);
 
     LinkContext &context_;
+    bool replyCut_ = false;
 
 private:
     std::optional<QString> disconnectRequest_;

@@ -6,15 +6,23 @@ BackgroundTask::BackgroundTask(QObject *parent) : QObject(parent), progress_(std
 
 BackgroundTask::~BackgroundTask()
 {
-    if (thread_)
-        thread_->wait();
+    if (!thread_)
+        return;
+    cancel();
+    thread_->wait();
 }
 
-bool BackgroundTask::start(Work work)
+void BackgroundTask::cancel()
+{
+    progress_->cancelled = true;
+}
+
+bool BackgroundTask::start(Work work, qint64 total)
 {
     if (thread_)
         return false;
     progress_ = std::make_shared<TaskProgress>();
+    progress_->total = total;
     // The outcome is written by the work's thread before it finishes and read here after it has.
     thread_.reset(QThread::create([this, work = std::move(work), progress = progress_] { outcome_ = work(*progress); }));
     thread_->setObjectName(QStringLiteral("Log file"));

@@ -88,9 +88,9 @@ void CsvLineWriter::appendRow(const LogStore &store, qsizetype row)
         if (position > 0)
             appendLatin1(";", 1);
         const int column = order_[position];
-        if (const std::optional<double> value = store.cellNumber(row, column)) {
+        if (!store.isTextCell(row, column)) {
             char text[GeneralNumberChars];
-            appendLatin1(text, writeGeneralNumberText(*value, text));
+            appendLatin1(text, writeGeneralNumberText(*store.cellNumber(row, column), text));
         } else {
             const QString text = store.cellText(row, column);
             appendField(text, needsQuotes(text));
@@ -127,6 +127,8 @@ bool writeCsvLines(QIODevice &device, const LogStore &store, const QString &iden
         lines.appendRow(store, row);
         if (lines.bytes().size() < BlockBytes && row + 1 < rows)
             continue;
+        if (progress && progress->cancelled)
+            return false;
         if (device.write(lines.bytes()) != lines.bytes().size())
             return false;
         lines.clear();

@@ -49,12 +49,12 @@ QString csvExportFileName(const QString &chosen);
 QString csvBackupPath(const QString &path);
 
 // Writes the whole file, byte-order mark first; false when the device refused a write (its error
-// string says why). progress counts the rows written.
+// string says why) or the work was cancelled. progress counts the rows written.
 bool writeCsv(QIODevice &device, const LogStore &store, const QString &identification, const ColumnOrder &order,
               TaskProgress *progress = nullptr);
 
-// Writes the log file completely or not at all (the previous file stays whole on any failure) and
-// keeps the previous file as the backup. Returns "" on success, else the file and the system's
-// reason.
+// Writes the log file completely or not at all (the previous file and its backup stay as they were
+// on any failure, and when the work is cancelled) and keeps the previous file as the backup.
+// Returns "" on success, else the file and the system's reason.
 QString exportCsvFile(const QString &path, const LogStore &store, const QString &identification, const ColumnOrder &order,
                       TaskProgress *progress = nullptr);

@@ -1,5 +1,6 @@
 #include "logging/CsvImport.h"
 
+#include "common/SpecialFile.h"
 #include "logging/BackgroundTask.h"
 
 #include <QFile>
@@ -242,18 +243,22 @@ CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order, TaskProgres
 
 CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskProgress *progress)
 {
+    if (isPipeOrSocket(path))
+        return {CsvFileImport::CannotOpen, PipeOrSocketReason, {}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {CsvFileImport::CannotOpen, {}};
+        return {CsvFileImport::CannotOpen, file.errorString(), {}};
     CsvReader reader(order, progress, file.size());
     QByteArray block(BlockBytes, Qt::Uninitialized);
     for (;;) {
+        if (progress && progress->cancelled)
+            return {CsvFileImport::Cancelled, {}, {}};
         const qint64 got = file.read(block.data(), block.size());
         if (got < 0)
-            return {CsvFileImport::CannotRead, {}};
+            return {CsvFileImport::CannotRead, file.errorString(), {}};
         if (got == 0)
             break;
         reader.add(QByteArrayView(block).first(got));
     }
-    return {CsvFileImport::Read, reader.finish()};
+    return {CsvFileImport::Read, {}, reader.finish()};
 }

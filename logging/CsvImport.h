@@ -27,10 +27,12 @@ struct CsvImport {
 CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order = NaturalColumnOrder, TaskProgress *progress = nullptr);
 
 struct CsvFileImport {
-    enum Outcome { Read, CannotOpen, CannotRead };
+    enum Outcome { Read, CannotOpen, CannotRead, Cancelled };
     Outcome outcome = Read;
+    QString reason;    // the system's reason, for CannotOpen and CannotRead
     CsvImport content; // when Read
 };
 
-// Reads a log file block by block as it scans it; progress counts the bytes read against the file's size.
+// Reads a log file block by block as it scans it; progress counts the bytes read against the file's
+// size. A named pipe or a socket is refused as it could keep the reader waiting for ever.
 CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskProgress *progress = nullptr);

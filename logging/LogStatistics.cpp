@@ -1,7 +1,7 @@
 #include "logging/LogStatistics.h"
 
 #include "common/NumberText.h"
-#include "logging/LogStore.h"
+#include "logging/LogSummary.h"
 
 QStringList statisticsLine(const QString &name, const QString &units, const LogSummary &summary)
 {

@@ -20,16 +20,9 @@ QString dashesText()
     return QStringLiteral("--");
 }
 
-bool isTextCell(quint64 bits)
+bool holdsText(quint64 bits)
 {
     return (bits & ExponentBits) == ExponentBits;
-}
-
-std::optional<double> numberOf(quint64 bits)
-{
-    if (isTextCell(bits))
-        return std::nullopt;
-    return std::bit_cast<double>(bits);
 }
 
 // The number of a text written as the general number text writes numbers from 0.00001 to below
@@ -128,55 +121,11 @@ LogCell LogCell::dashes()
     return text(dashesText());
 }
 
-void LogSummary::add(double time, double value)
-{
-    ++count;
-    if (count == 1) {
-        mean = min = max = value;
-        m2 = 0;
-        firstTime = lastTime = time;
-        return;
-    }
-    const double delta = value - mean;
-    mean += delta / double(count);
-    m2 += delta * (value - mean);
-    min = std::min(min, value);
-    max = std::max(max, value);
-    firstTime = std::min(firstTime, time);
-    lastTime = std::max(lastTime, time);
-}
-
-void LogSummary::merge(const LogSummary &other)
-{
-    if (other.count == 0)
-        return;
-    if (count == 0) {
-        *this = other;
-        return;
-    }
-    const double n = double(count + other.count);
-    const double delta = other.mean - mean;
-    mean += delta * double(other.count) / n;
-    m2 += other.m2 + delta * delta * double(count) * double(other.count) / n;
-    count += other.count;
-    min = std::min(min, other.min);
-    max = std::max(max, other.max);
-    firstTime = std::min(firstTime, other.firstTime);
-    lastTime = std::max(lastTime, other.lastTime);
-}
-
-std::optional<double> LogSummary::standardDeviation() const
-{
-    if (count < 2)
-        return std::nullopt;
-    return std::sqrt(std::max(0.0, m2) / double(count - 1));
-}
-
 struct LogStore::Chunk {
     std::array<quint64, ChunkRows> cells[ColumnCount];
 };
 
-LogStore::LogStore() : texts_{QString(), dashesText()}
+LogStore::LogStore() : texts_{QString(), dashesText()}, textValues_{std::nan(""), std::nan("")}
 {
     textIndex_.insert(QString(), EmptyText);
     textIndex_.insert(dashesText(), DashesText);
@@ -200,13 +149,14 @@ quint64 LogStore::encode(const LogCell &cell)
         return ExponentBits | *found;
     const quint64 index = texts_.size();
     texts_.push_back(cell.textValue());
+    textValues_.push_back(numberFromText(cell.textValue()).value_or(std::nan("")));
     textIndex_.insert(cell.textValue(), index);
     return ExponentBits | index;
 }
 
 QString LogStore::decode(quint64 bits) const
 {
-    if (isTextCell(bits))
+    if (holdsText(bits))
         return texts_[std::size_t(bits & IndexBits)];
     return generalNumberText(std::bit_cast<double>(bits));
 }
@@ -218,11 +168,28 @@ QString LogStore::cellText(qsizetype row, int column) const
     return decode(cellBits(row, column));
 }
 
+std::optional<double> LogStore::numberOf(quint64 bits) const
+{
+    if (!holdsText(bits))
+        return std::bit_cast<double>(bits);
+    const double value = textValues_[std::size_t(bits & IndexBits)];
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> LogStore::cellNumber(qsizetype row, int column) const
 {
     if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
         return std::nullopt;
     return numberOf(cellBits(row, column));
+}
+
+bool LogStore::isTextCell(qsizetype row, int column) const
+{
+    if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
+        return true;
+    return holdsText(cellBits(row, column));
 }
 
 QString LogStore::header(int column) const
@@ -255,24 +222,7 @@ void LogStore::appendRow(const std::array<LogCell, ColumnCount> &cells)
     const std::size_t at = std::size_t(rows_ & (ChunkRows - 1));
     for (int c = 0; c < ColumnCount; ++c)
         chunk.cells[c][at] = encode(cells[std::size_t(c)]);
-    addToSummaries(rows_);
     ++rows_;
-}
-
-void LogStore::addToSummaries(qsizetype row)
-{
-    const std::optional<double> time = numberOf(cellBits(row, TimeStampColumn));
-    if ((row & (BlockRows - 1)) == 0)
-        blocks_.emplace_back();
-    if (!time)
-        return;
-    BlockSummary &block = blocks_.back();
-    for (int i = 0; i < 2; ++i) {
-        if (const std::optional<double> value = numberOf(cellBits(row, Data1Column + i))) {
-            block[std::size_t(i)].add(*time, *value);
-            total_[std::size_t(i)].add(*time, *value);
-        }
-    }
 }
 
 void LogStore::clear()
@@ -282,85 +232,20 @@ void LogStore::clear()
     LogSaved = saved;
 }
 
-void LogStore::replaceAll(LogStore &&prepared)
+LogStore LogStore::replaceAll(LogStore &&prepared)
 {
     const quint64 generation = generation_ + 1;
+    LogStore previous = std::move(*this);
     *this = std::move(prepared);
     generation_ = generation;
+    return previous;
 }
 
 qsizetype LogStore::allocatedBytes() const
 {
-    std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * sizeof(Chunk) + blocks_.capacity() * sizeof(BlockSummary)
-        + texts_.capacity() * sizeof(QString);
+    std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * sizeof(Chunk) + texts_.capacity() * sizeof(QString)
+        + textValues_.capacity() * sizeof(double);
     for (const QString &text : texts_)
         bytes += std::size_t(text.capacity()) * sizeof(QChar);
     return qsizetype(bytes);
-}
-
-const LogSummary &LogStore::summary(int dataColumn) const
-{
-    return total_[dataColumn == Data2Column ? 1 : 0];
-}
-
-double LogStore::timeKey(qsizetype row) const
-{
-    const std::optional<double> time = numberOf(cellBits(row, TimeStampColumn));
-    return time ? *time : HUGE_VAL;
-}
-
-qsizetype LogStore::firstRowFrom(double time) const
-{
-    qsizetype lo = 0, hi = rows_;
-    while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo) / 2;
-        if (timeKey(mid) < time)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-std::pair<qsizetype, qsizetype> LogStore::rowsInTimeRange(double lower, double upper) const
-{
-    const qsizetype first = firstRowFrom(lower);
-    qsizetype lo = first, hi = rows_;
-    while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo) / 2;
-        if (timeKey(mid) <= upper)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return {first, lo};
-}
-
-LogSummary LogStore::scanRows(int dataColumn, qsizetype begin, qsizetype end) const
-{
-    LogSummary s;
-    for (qsizetype row = begin; row < end; ++row) {
-        const std::optional<double> time = numberOf(cellBits(row, TimeStampColumn));
-        const std::optional<double> value = numberOf(cellBits(row, dataColumn));
-        if (time && value)
-            s.add(*time, *value);
-    }
-    return s;
-}
-
-LogSummary LogStore::rangeSummary(int dataColumn, double lower, double upper) const
-{
-    const auto [first, end] = rowsInTimeRange(lower, upper);
-    if (first >= end)
-        return {};
-    const qsizetype firstWhole = (first + BlockRows - 1) >> BlockShift;
-    const qsizetype endWhole = end >> BlockShift;
-    if (firstWhole >= endWhole)
-        return scanRows(dataColumn, first, end);
-    LogSummary s = scanRows(dataColumn, first, firstWhole << BlockShift);
-    const std::size_t which = dataColumn == Data2Column ? 1 : 0;
-    for (qsizetype b = firstWhole; b < endWhole; ++b)
-        s.merge(blocks_[std::size_t(b)][which]);
-    s.merge(scanRows(dataColumn, endWhole << BlockShift, end));
-    return s;
 }

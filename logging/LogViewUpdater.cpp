@@ -1,12 +1,16 @@
 #include "logging/LogViewUpdater.h"
 
+#include "logging/LogBook.h"
 #include "logging/LogTableModel.h"
 
-LogViewUpdater::LogViewUpdater(LogTableModel &model, QObject *parent) : QObject(parent), model_(model)
+LogViewUpdater::LogViewUpdater(const LogBook &book, LogTableModel &model, QObject *parent) : QObject(parent), model_(model)
 {
     timer_.setSingleShot(true);
     timer_.setInterval(IntervalMs);
     connect(&timer_, &QTimer::timeout, this, &LogViewUpdater::flush);
+    connect(&book, &LogBook::rowsAppended, this, &LogViewUpdater::rowsAppended);
+    connect(&book, &LogBook::logReplaced, this, &LogViewUpdater::updateNow);
+    connect(&book, &LogBook::headersChanged, this, &LogViewUpdater::updateNow);
 }
 
 void LogViewUpdater::rowsAppended()

@@ -56,9 +56,10 @@ void MeterLogParser::feed(QByteArrayView bytes)
     }
 }
 
-void MeterLogParser::finish()
+void MeterLogParser::finish(bool cutShort)
 {
-    storeRecord(partial_);
+    if (!cutShort)
+        storeRecord(partial_);
     partial_.clear();
 }
 

@@ -21,8 +21,9 @@ public:
     MeterLogParser();
 
     void feed(QByteArrayView bytes);
-    // The reply has ended: a last record without its closing comma is stored too.
-    void finish();
+    // The reply has ended: a last record without its closing comma is stored too, unless the reply
+    // was cut short, which leaves that record incomplete.
+    void finish(bool cutShort = false);
 
     // Records stored so far; read from any thread while another feeds.
     qsizetype records() const { return records_.load(std::memory_order_relaxed); }

@@ -28,7 +28,7 @@ struct ConnectionIndicator {
 };
 
 struct IndicatorInputs {
-    int state = 0;
+    TConnectionState state = Disconnected;
     ConnectionSettings settings;
     QString idn;
     QString connectTarget;

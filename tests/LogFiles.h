@@ -4,6 +4,7 @@
 
 #include "SettingsFiles.h"
 #include "logging/CsvExport.h"
+#include "logging/LogBook.h"
 #include "logging/LogStore.h"
 
 #include <QBuffer>
@@ -52,4 +53,13 @@ inline bool sameLog(const LogStore &a, const LogStore &b)
                 return false;
     }
     return true;
+}
+
+// The book holds this log, saved or not, as if a file had just been read into it.
+inline void holdLog(LogBook &book, LogStore log, bool saved = false)
+{
+    log.LogSaved = saved;
+    LogPoints points = LogPoints::of(log);
+    const GraphTitles titles{mainAxisTitle(log.header(LogStore::Data1Column)), subAxisTitle(log.header(LogStore::Data2Column))};
+    book.replace(std::move(log), std::move(points), titles);
 }

@@ -14,7 +14,7 @@ public:
     QStringList statuses;
     QStringList traces;
     QStringList lamps; // "tx+", "tx-", "rx+", "rx-"
-    std::atomic<int> state{Connected};
+    std::atomic<TConnectionState> state{Connected};
     std::atomic<bool> stop{false};
     std::atomic<bool> resync{false};
 
@@ -22,8 +22,8 @@ public:
     void trace(const QString &text) override { traces << text; }
     void txLamp(bool bright) override { lamps << (bright ? "tx+" : "tx-"); }
     void rxLamp(bool bright) override { lamps << (bright ? "rx+" : "rx-"); }
-    int connectionState() const override { return state; }
-    void setConnectionState(int s) override { state = s; }
+    TConnectionState connectionState() const override { return state; }
+    void setConnectionState(TConnectionState s) override { state = s; }
     bool stopRequested() const override { return stop; }
     void pause(int ms) override
     {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "acquisition/UpdateThread.h"
 #include "gui/ControlForm.h"
+#include "logging/LogBook.h"
 #include "sim/Simulator.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,37 +24,61 @@ inline std::unique_ptr<Simulator> startSimulator(const QTemporaryDir &dir)
     return sim;
 }
 
-// A main window with its own settings file in dir, on a 1920 x 1080 screen.
-inline std::unique_ptr<TControlForm> makeControlForm(const QTemporaryDir &dir)
+// A main window with its own settings file in dir, on a 1920 x 1080 screen, keeping its log in book
+// and talking to its link thread through link (its own when they are not given).
+inline std::unique_ptr<TControlForm> makeControlForm(const QTemporaryDir &dir, LogBook *book = nullptr,
+                                                     std::shared_ptr<HandOver> link = nullptr)
 {
-    return std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
+    ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+    options.logBook = book;
+    options.handOver = std::move(link);
+    return std::make_unique<TControlForm>(options);
+}
+
+// Changes the window's connection settings as the settings dialog does.
+inline void changeLink(TControlForm &form, const std::function<void(ConnectionSettings &)> &change)
+{
+    ConnectionSettings settings = form.connectionSettings();
+    change(settings);
+    form.applyConnectionSettings(settings);
 }
 
 // Points the window at the simulator: its pseudo-terminal (serial) or its loopback TCP port.
 inline void useSimulatorLink(TControlForm &form, const Simulator &sim, bool serial)
 {
+    ConnectionSettings link = form.connectionSettings();
     if (serial) {
-        form.Connection.ConnectionKind = Serial;
-        form.Connection.strCOMPort = sim.ptyPath();
+        link.ConnectionKind = Serial;
+        link.strCOMPort = sim.ptyPath();
     } else {
-        form.Connection.ConnectionKind = Network;
-        form.Connection.strTCPHost = "127.0.0.1";
-        form.Connection.iTCPPort = sim.tcpPort();
+        link.ConnectionKind = Network;
+        link.strTCPHost = "127.0.0.1";
+        link.iTCPPort = sim.tcpPort();
     }
+    form.applyConnectionSettings(link);
 }
 
-// A fixture with a main window and the simulator it is to reach, in a folder of their own.
+// The window's link thread, while there is one.
+inline bool linkThreadRunning(const TControlForm &form)
+{
+    return form.findChild<UpdateThread *>() != nullptr;
+}
+
+// A fixture with a main window, its log book, its hand-over to the link thread and the simulator it
+// is to reach, in a folder of their own.
 template <typename Base = ::testing::Test>
 class FormWithSimulator : public Base {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<Simulator> sim;
+    LogBook book;
+    std::shared_ptr<HandOver> link = std::make_shared<HandOver>();
     std::unique_ptr<TControlForm> form;
 
     void SetUp() override
     {
         sim = startSimulator(dir);
         ASSERT_TRUE(sim);
-        form = makeControlForm(dir);
+        form = makeControlForm(dir, &book, link);
     }
 };

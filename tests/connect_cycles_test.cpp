@@ -1,5 +1,6 @@
 // A hundred connection attempts that fail, in the ways a bench sees them, leave no thread and no
 // open file behind: every attempt's link thread, socket and serial port go with it.
+#include "FormParts.h"
 #include "ProcessResources.h"
 #include "SimFixture.h"
 #include "sim/Simulator.h"
@@ -42,9 +43,9 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return sim->trace().lines().contains("*idn?"); }, 5000));
             sim->vanishSerial();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Disconnected && !linkThreadRunning(*form); }, 10000))
             << "kind " << kind;
-        EXPECT_TRUE(form->Status->text().startsWith(expectedStatus[kind])) << "kind " << kind << ": " << form->Status->text().toStdString();
+        EXPECT_TRUE(statusText(*form).startsWith(expectedStatus[kind])) << "kind " << kind << ": " << statusText(*form).toStdString();
 
         sim->refuseConnections(false);
         sim->meter().setSettings({});

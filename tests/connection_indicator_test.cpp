@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-IndicatorInputs inputs(int state, int kind = Serial)
+IndicatorInputs inputs(TConnectionState state, int kind = Serial)
 {
     return {state,
             {kind, QStringLiteral("/dev/ttyUSB1"), QStringLiteral("127.0.0.1"), 9221},
@@ -90,7 +90,7 @@ TEST(ConnectionIndicator, ConnectedHintNamesTheLink)
 
 TEST(ConnectionIndicator, OutOfRangeStateOnlyResetsTheReadings)
 {
-    const ConnectionIndicator other = connectionIndicator(inputs(9));
+    const ConnectionIndicator other = connectionIndicator(inputs(TConnectionState(9)));
     EXPECT_FALSE(other.statusText);
     EXPECT_FALSE(other.statusColor);
     EXPECT_FALSE(other.powerHint);

@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "acquisition/HandOver.h"
@@ -29,26 +30,30 @@ class ConnectionTest : public FormWithSimulator<> {
 protected:
     void useNetwork(const QString &host = QStringLiteral("127.0.0.1"))
     {
-        form->Connection.ConnectionKind = Network;
-        form->Connection.strTCPHost = host;
-        form->Connection.iTCPPort = sim->tcpPort();
+        changeLink(*form, [&](ConnectionSettings &c) {
+            c.ConnectionKind = Network;
+            c.strTCPHost = host;
+            c.iTCPPort = sim->tcpPort();
+        });
     }
 
     void useSerial()
     {
-        form->Connection.ConnectionKind = Serial;
-        form->Connection.strCOMPort = sim->ptyPath();
+        changeLink(*form, [&](ConnectionSettings &c) {
+            c.ConnectionKind = Serial;
+            c.strCOMPort = sim->ptyPath();
+        });
     }
 
-    bool waitForState(int state, int ms = 5000)
+    bool waitForState(TConnectionState state, int ms = 5000)
     {
-        return QTest::qWaitFor([&] { return form->ConnectionState == state; }, ms);
+        return QTest::qWaitFor([&] { return form->connectionState() == state; }, ms);
     }
 
     // The attempt has ended and its link thread has gone.
     bool waitForDisconnected(int ms = 6000)
     {
-        return QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, ms);
+        return QTest::qWaitFor([&] { return form->connectionState() == Disconnected && !linkThreadRunning(*form); }, ms);
     }
 
     QString where() const { return "127.0.0.1:" + QString::number(sim->tcpPort()); }
@@ -66,42 +71,42 @@ TEST_F(ConnectionTest, NetworkConnectPollsAndDisconnects)
 {
     useNetwork();
     form->PowerButtonClick();
-    EXPECT_EQ(form->ConnectionState, Connecting);
-    EXPECT_EQ(form->Status->text(), "Attempting connection to " + where());
-    EXPECT_FALSE(form->PowerButton->isEnabled());
+    EXPECT_EQ(form->connectionState(), Connecting);
+    EXPECT_EQ(statusText(*form), "Attempting connection to " + where());
+    EXPECT_FALSE(shape(*form, "PowerButton")->isEnabled());
     ASSERT_TRUE(waitForState(Connected));
-    EXPECT_EQ(form->Status->text(), "Connected to ORVELTRON, K472, 0, 1.01 on " + where());
-    EXPECT_EQ(form->strIDN, "ORVELTRON, K472, 0, 1.01");
-    EXPECT_EQ(form->PowerButton->hint(), "Disconnect from ORVELTRON, K472, 0, 1.01 on " + where());
-    EXPECT_TRUE(form->VdcButton->isEnabled());
+    EXPECT_EQ(statusText(*form), "Connected to ORVELTRON, K472, 0, 1.01 on " + where());
+    EXPECT_EQ(form->identification(), "ORVELTRON, K472, 0, 1.01");
+    EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Disconnect from ORVELTRON, K472, 0, 1.01 on " + where());
+    EXPECT_TRUE(shape(*form, "VdcButton")->isEnabled());
 
     // The poll loop runs: readings, second readings and the mode, over and over.
     ASSERT_TRUE(traceShows([](const QStringList &l) { return l.count("MODE?") >= 3; }, 3000));
     const QStringList lines = sim->trace().lines();
     EXPECT_EQ(lines.mid(0, 4), (QStringList{"*idn?", "READ?", "READ2?", "MODE?"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->CurrentReading->text() == "1.50000" && form->MainFunction == 1; }, 2000));
-    EXPECT_TRUE(form->UpdateTimer->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(*form, "CurrentReading")->text() == "1.50000" && lampLit(*form, "Vdc_LED"); }, 2000));
+    EXPECT_TRUE(part<QTimer>(*form, "UpdateTimer")->isActive());
 
     form->DisconnectMenuClick();
-    EXPECT_EQ(form->ConnectionState, Disconnecting);
-    EXPECT_EQ(form->ConnectionStatus->text(), "Disconnecting...");
+    EXPECT_EQ(form->connectionState(), Disconnecting);
+    EXPECT_EQ(label(*form, "ConnectionStatus")->text(), "Disconnecting...");
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(waitForDisconnected());
     EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_EQ(form->Status->text(), "");
-    EXPECT_TRUE(form->PowerButton->isEnabled());
-    EXPECT_EQ(form->CurrentReading->text(), "--");
-    EXPECT_FALSE(form->UpdateTimer->isActive());
+    EXPECT_EQ(statusText(*form), "");
+    EXPECT_TRUE(shape(*form, "PowerButton")->isEnabled());
+    EXPECT_EQ(label(*form, "CurrentReading")->text(), "--");
+    EXPECT_FALSE(part<QTimer>(*form, "UpdateTimer")->isActive());
 }
 
 TEST_F(ConnectionTest, SerialConnectNamesThePort)
 {
     useSerial();
     form->ConnectMenuClick();
-    EXPECT_EQ(form->Status->text(), "Attempting a connection on " + sim->ptyPath());
+    EXPECT_EQ(statusText(*form), "Attempting a connection on " + sim->ptyPath());
     ASSERT_TRUE(waitForState(Connected));
-    EXPECT_EQ(form->Status->text(), "Connected to ORVELTRON, K472, 0, 1.01 on " + sim->ptyPath());
+    EXPECT_EQ(statusText(*form), "Connected to ORVELTRON, K472, 0, 1.01 on " + sim->ptyPath());
     form->Disconnect();
     EXPECT_TRUE(waitForDisconnected());
 }
@@ -126,11 +131,11 @@ TEST_P(ConnectionRejected, EndsDisconnectedWithTheReason)
     r.kind == Network ? useNetwork() : useSerial();
     form->Connect();
     ASSERT_TRUE(waitForDisconnected(8000));
-    EXPECT_EQ(form->Status->text(), r.message);
-    EXPECT_TRUE(form->PowerButton->isEnabled());
-    EXPECT_TRUE(form->ConnectMenu->isEnabled());
-    EXPECT_EQ(form->strIDN, r.idn ? r.idn : "");
-    EXPECT_FALSE(form->UpdateTimer->isActive());
+    EXPECT_EQ(statusText(*form), r.message);
+    EXPECT_TRUE(shape(*form, "PowerButton")->isEnabled());
+    EXPECT_TRUE(action(*form, "ConnectMenu")->isEnabled());
+    EXPECT_EQ(form->identification(), r.idn ? r.idn : "");
+    EXPECT_FALSE(part<QTimer>(*form, "UpdateTimer")->isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionRejected,
@@ -157,34 +162,36 @@ TEST_F(ConnectionTest, NetworkFailuresToConnect)
     useNetwork(QString());
     form->Connect();
     ASSERT_TRUE(waitForDisconnected());
-    EXPECT_EQ(form->Status->text(), "Connection failed: A Host is required");
+    EXPECT_EQ(statusText(*form), "Connection failed: A Host is required");
 
     useNetwork();
     sim->refuseConnections(true);
     form->Connect();
     ASSERT_TRUE(waitForDisconnected());
-    EXPECT_EQ(form->Status->text(), "Connection failed: Connection refused");
-    EXPECT_TRUE(form->PowerButton->isEnabled());
+    EXPECT_EQ(statusText(*form), "Connection failed: Connection refused");
+    EXPECT_TRUE(shape(*form, "PowerButton")->isEnabled());
 }
 
 TEST_F(ConnectionTest, SerialPortThatCannotBeOpened)
 {
-    form->Connection.ConnectionKind = Serial;
-    form->Connection.strCOMPort = dir.filePath("absent");
+    changeLink(*form, [&](ConnectionSettings &c) {
+        c.ConnectionKind = Serial;
+        c.strCOMPort = dir.filePath("absent");
+    });
     form->Connect();
     ASSERT_TRUE(waitForDisconnected());
-    EXPECT_EQ(form->Status->text(),
+    EXPECT_EQ(statusText(*form),
               "Connection failed: Couldn't find or configure " + dir.filePath("absent") + " - No such file or directory");
 }
 
 TEST_F(ConnectionTest, UndefinedConnectionKindReturnsToDisconnected)
 {
-    form->Connection.ConnectionKind = 7;
+    changeLink(*form, [&](ConnectionSettings &c) { c.ConnectionKind = 7; });
     form->Connect();
-    EXPECT_EQ(form->ConnectionState, Disconnected);
-    EXPECT_EQ(form->Status->text(), "Undefined connection!");
-    EXPECT_TRUE(form->PowerButton->isEnabled());
-    EXPECT_FALSE(form->UpdateTimer->isActive());
+    EXPECT_EQ(form->connectionState(), Disconnected);
+    EXPECT_EQ(statusText(*form), "Undefined connection!");
+    EXPECT_TRUE(shape(*form, "PowerButton")->isEnabled());
+    EXPECT_FALSE(part<QTimer>(*form, "UpdateTimer")->isActive());
 }
 
 TEST_F(ConnectionTest, LinkRecoveryKeepsTheConnectionOrGivesUp)
@@ -193,15 +200,15 @@ TEST_F(ConnectionTest, LinkRecoveryKeepsTheConnectionOrGivesUp)
     form->Connect();
     ASSERT_TRUE(waitForState(Connected));
     sim->dropClient();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "No response from interface..."; }, 3000));
-    EXPECT_EQ(form->ConnectionState, Connected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(*form) == "No response from interface..."; }, 3000));
+    EXPECT_EQ(form->connectionState(), Connected);
     sim->clearTrace();
     ASSERT_TRUE(traceShows([](const QStringList &l) { return l.contains("READ?"); }, 3000));
 
     sim->refuseConnections(true);
     sim->dropClient();
     ASSERT_TRUE(waitForDisconnected(10000));
-    EXPECT_EQ(form->Status->text(), "Connection failed - couldn't reconnect: Connection refused");
+    EXPECT_EQ(statusText(*form), "Connection failed - couldn't reconnect: Connection refused");
 }
 
 TEST_F(ConnectionTest, SerialDeviceVanishingWhileConnected)
@@ -211,7 +218,7 @@ TEST_F(ConnectionTest, SerialDeviceVanishingWhileConnected)
     ASSERT_TRUE(waitForState(Connected));
     sim->vanishSerial();
     ASSERT_TRUE(waitForDisconnected());
-    EXPECT_EQ(form->Status->text(), "Connection failed: Couldn't find or configure " + sim->ptyPath());
+    EXPECT_EQ(statusText(*form), "Connection failed: Couldn't find or configure " + sim->ptyPath());
 }
 
 // Each way a live connection can end, with the panel latched: shift or the second display, hold,
@@ -233,22 +240,22 @@ TEST_P(PanelResetOnEveryWayOut, NextConnectionFindsAFreshPanel)
     ASSERT_TRUE(waitForState(Connected));
     form->Function2ButtonClick();
     form->HoldButtonClick();
-    ASSERT_TRUE(form->SecondaryMode);
-    ASSERT_TRUE(form->HoldActive);
+    ASSERT_TRUE(link->secondaryMode);
+    ASSERT_TRUE(lampLit(*form, "Hold_LED"));
     ASSERT_TRUE(traceShows([](const QStringList &l) { return l.contains("MODE2?"); }, 3000));
-    form->LoggingRunning = true;
+    form->RunStopButtonClick();
+    ASSERT_TRUE(book.running());
     form->QueueCommand("VDC");
 
     GetParam().end(*form, *sim);
     ASSERT_TRUE(waitForDisconnected(10000));
-    EXPECT_FALSE(form->SecondaryMode);
-    EXPECT_FALSE(form->HoldActive);
-    EXPECT_FALSE(form->ShiftActive);
-    EXPECT_FALSE(form->LoggingRunning);
-    EXPECT_EQ(form->Function2Button->fill(), 0xFFB6B6B6u); // unavailable, not latched
-    EXPECT_TRUE(form->Cycle.pendingCommand().isEmpty());
-    EXPECT_FALSE(form->Cycle.commandInFlight());
-    EXPECT_FALSE(form->UpdateTimer->isActive());
+    EXPECT_FALSE(link->secondaryMode);
+    EXPECT_FALSE(lampLit(*form, "Hold_LED"));
+    EXPECT_NE(shape(*form, "ShiftButton")->fill(), PanelColors::ShiftOn);
+    EXPECT_FALSE(book.running());
+    EXPECT_EQ(shape(*form, "Function2Button")->fill(), 0xFFB6B6B6u); // unavailable, not latched
+    EXPECT_FALSE(link->command());                                   // nothing waits for the poll loop
+    EXPECT_FALSE(part<QTimer>(*form, "UpdateTimer")->isActive());
 
     // The next connection polls the main display's mode and sends nothing left over.
     sim->refuseConnections(false);
@@ -288,7 +295,7 @@ TEST_F(ConnectionTest, DisconnectWhileAnExchangeWaitsDoesNotWaitForItsTimeout)
     form->Disconnect();
     ASSERT_TRUE(waitForDisconnected());
     EXPECT_LT(timer.elapsed(), 2000); // the pauses of the disconnection, not the 3 s reply wait
-    EXPECT_NE(form->Status->text(), "Updater terminated");
+    EXPECT_NE(statusText(*form), "Updater terminated");
 }
 
 TEST_F(ConnectionTest, PowerKeyAsksBeforeStoppingALoggingRun)
@@ -296,19 +303,20 @@ TEST_F(ConnectionTest, PowerKeyAsksBeforeStoppingALoggingRun)
     useNetwork();
     form->Connect();
     ASSERT_TRUE(waitForState(Connected));
-    form->LoggingRunning = true;
+    form->RunStopButtonClick();
+    ASSERT_TRUE(book.running());
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     form->PowerButtonClick();
     QTest::qWait(100);
     EXPECT_EQ(MessageBox::takeAsked(),
               QStringList{"LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"});
-    EXPECT_EQ(form->ConnectionState, Connected);
-    EXPECT_TRUE(form->LoggingRunning);
+    EXPECT_EQ(form->connectionState(), Connected);
+    EXPECT_TRUE(book.running());
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
     form->PowerButtonClick();
     ASSERT_TRUE(waitForDisconnected());
-    EXPECT_FALSE(form->LoggingRunning);
+    EXPECT_FALSE(book.running());
 }
 
 TEST_F(ConnectionTest, ConnectionKeepsItsSettingsWhenTheyChange)
@@ -322,16 +330,16 @@ TEST_F(ConnectionTest, ConnectionKeepsItsSettingsWhenTheyChange)
     dialog.COMRadioButton->setChecked(true);
     dialog.COMEdit->setEditText(dir.filePath("elsewhere"));
     dialog.OKButton->click();
-    ASSERT_EQ(form->Connection.strCOMPort, dir.filePath("elsewhere"));
+    ASSERT_EQ(form->connectionSettings().strCOMPort, dir.filePath("elsewhere"));
     sim->clearTrace();
     ASSERT_TRUE(traceShows([](const QStringList &l) { return l.count("READ?") >= 2; }, 3000));
-    EXPECT_EQ(form->ConnectionState, Connected);
+    EXPECT_EQ(form->connectionState(), Connected);
     // The power key describes the link in use until it closes.
     form->SetConnectionState(Connected);
-    EXPECT_EQ(form->PowerButton->hint(), "Disconnect from " + form->strIDN + " on " + where());
+    EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Disconnect from " + form->identification() + " on " + where());
     form->Disconnect();
     ASSERT_TRUE(waitForDisconnected());
-    EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on " + dir.filePath("elsewhere"));
+    EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Connect using USB or RS232 on " + dir.filePath("elsewhere"));
 }
 
 TEST_F(ConnectionTest, ReconnectRightAfterDisconnecting)
@@ -340,7 +348,7 @@ TEST_F(ConnectionTest, ReconnectRightAfterDisconnecting)
     form->Connect();
     ASSERT_TRUE(waitForState(Connected));
     form->Disconnect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Disconnected; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Disconnected; }, 3000));
     form->Connect(); // the previous link thread may still be ending
     EXPECT_TRUE(waitForState(Connected));
 }
@@ -358,23 +366,23 @@ TEST_F(ConnectionTest, SettingsDialogEditsTheConnection)
     dialog.IPEdit->setText("typed.example");
     dialog.CancelButton->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(form->Connection.strTCPHost, "127.0.0.1");
+    EXPECT_EQ(form->connectionSettings().strTCPHost, "127.0.0.1");
 
     form->SettingsMenuClick();
     dialog.COMRadioButton->setChecked(true);
     dialog.COMEdit->setEditText("7");
     dialog.OKButton->click();
-    EXPECT_EQ(form->Connection.ConnectionKind, Serial);
-    EXPECT_EQ(form->Connection.strCOMPort, "7");
-    EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on 7");
-    EXPECT_EQ(form->Status->text(), "Click 'connect' to connect using USB or RS232 on 7");
+    EXPECT_EQ(form->connectionSettings().ConnectionKind, Serial);
+    EXPECT_EQ(form->connectionSettings().strCOMPort, "7");
+    EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Connect using USB or RS232 on 7");
+    EXPECT_EQ(statusText(*form), "Click 'connect' to connect using USB or RS232 on 7");
 
-    form->Connection.ConnectionKind = 3;
+    changeLink(*form, [&](ConnectionSettings &c) { c.ConnectionKind = 3; });
     form->SettingsMenuClick();
     EXPECT_FALSE(dialog.COMRadioButton->isChecked());
     EXPECT_FALSE(dialog.NetworkRadioButton->isChecked());
     dialog.IPEdit->setText("");
     dialog.OKButton->click();
-    EXPECT_EQ(form->Connection.ConnectionKind, Network);
-    EXPECT_EQ(form->Connection.strTCPHost, "");
+    EXPECT_EQ(form->connectionSettings().ConnectionKind, Network);
+    EXPECT_EQ(form->connectionSettings().strTCPHost, "");
 }

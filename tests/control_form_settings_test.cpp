@@ -1,7 +1,9 @@
+#include "FormParts.h"
 #include "TestNames.h"
 #include "FileFaults.h"
 #include "QtPrinters.h"
 #include "SettingsFiles.h"
+#include "SimFixture.h"
 #include "gui/ControlForm.h"
 #include "gui/MessageBox.h"
 #include "gui/PanelShape.h"
@@ -103,8 +105,8 @@ TEST_F(ControlFormSettings, LoadFailureStaysOnTheStatusLine)
     testing::internal::CaptureStderr();
     auto form = makeForm(path);
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(form->Status->text(), FailedText);
-    EXPECT_EQ(form->PowerButton->hint(), "Connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
+    EXPECT_EQ(statusText(*form), FailedText);
+    EXPECT_EQ(shape(*form, "PowerButton")->hint(), "Connect using USB or RS232 on " + ProgramInfo::DefaultComPort);
     EXPECT_NE(errors.find(("Cannot read the settings file " + QDir::toNativeSeparators(path) + ": it is not UTF-16 text").toStdString()),
               std::string::npos)
         << errors;
@@ -115,8 +117,8 @@ TEST_F(ControlFormSettings, DamagedFileFallsBackToTheBackupAndSaysSo)
     ASSERT_EQ(saveSettings(backup, valuesWithPort("/dev/ttyS7"), QDateTime::currentDateTime()), "");
     ASSERT_TRUE(writeFileBytes(path, ""));
     auto form = makeForm(path);
-    EXPECT_EQ(form->Connection.strCOMPort, "/dev/ttyS7");
-    EXPECT_EQ(form->Status->text(), BackupText);
+    EXPECT_EQ(form->connectionSettings().strCOMPort, "/dev/ttyS7");
+    EXPECT_EQ(statusText(*form), BackupText);
 }
 
 TEST_F(ControlFormSettings, FailedSaveAtCloseAsksAndCancelKeepsTheWindow)
@@ -132,7 +134,7 @@ TEST_F(ControlFormSettings, FailedSaveAtCloseAsksAndCancelKeepsTheWindow)
         << asked[0].toStdString();
     QTest::qWait(50);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->ConnectionState, Disconnected);
+    EXPECT_EQ(form->connectionState(), Disconnected);
 
     EXPECT_TRUE(closeAnswering(*form, QMessageBox::Ok));
     EXPECT_TRUE(QFileInfo(dir.filePath("K472_settings.xml/kept")).isDir());
@@ -145,7 +147,7 @@ TEST_F(ControlFormSettings, FullDiskAtCloseAsksAndKeepsBothFiles)
     const QByteArray file = fileBytes(path), previous = fileBytes(backup);
     auto form = makeForm(path);
     form->show();
-    form->Connection.strCOMPort = "/dev/ttyS3";
+    changeLink(*form, [&](ConnectionSettings &c) { c.strCOMPort = "/dev/ttyS3"; });
     {
         const FileSizeLimit full(1000);
         MessageBox::setNextAnswer(QMessageBox::Cancel);
@@ -224,11 +226,11 @@ TEST_P(BadSettingsFiles, GiveWhatCanBeReadAndLoseNothing)
     testing::internal::CaptureStderr();
     auto form = makeForm(path);
     const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
-    EXPECT_EQ(form->Connection.strCOMPort, c.port ? QLatin1String(c.port) : ProgramInfo::DefaultComPort) << c.what;
+    EXPECT_EQ(form->connectionSettings().strCOMPort, c.port ? QLatin1String(c.port) : ProgramInfo::DefaultComPort) << c.what;
     if (*c.status) {
-        EXPECT_EQ(form->Status->text(), QLatin1String(c.status)) << c.what;
+        EXPECT_EQ(statusText(*form), QLatin1String(c.status)) << c.what;
     } else {
-        EXPECT_TRUE(form->Status->text().startsWith("Click 'connect'")) << c.what << ": " << form->Status->text().toStdString();
+        EXPECT_TRUE(statusText(*form).startsWith("Click 'connect'")) << c.what << ": " << statusText(*form).toStdString();
     }
     if (*c.reason) {
         EXPECT_TRUE(errors.contains("Cannot read the settings file " + QDir::toNativeSeparators(path) + ": " + c.reason))
@@ -237,7 +239,7 @@ TEST_P(BadSettingsFiles, GiveWhatCanBeReadAndLoseNothing)
     EXPECT_EQ(contentOf(path), fileBefore) << c.what << ": reading changed the file";
 
     form->show();
-    form->Connection.strCOMPort = "/dev/new";
+    changeLink(*form, [&](ConnectionSettings &c) { c.strCOMPort = "/dev/new"; });
     if (c.askedAtClose)
         MessageBox::setNextAnswer(QMessageBox::Ok);
     form->close();

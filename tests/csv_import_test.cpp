@@ -5,6 +5,7 @@
 #include "logging/BackgroundTask.h"
 #include "logging/CsvExport.h"
 #include "logging/CsvImport.h"
+#include "logging/LogPoints.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -48,9 +49,10 @@ TEST(CsvImport, ExportedLogReadsBackAndExportsToTheSameBytes)
     EXPECT_DOUBLE_EQ(back.log.LastElapsed, back.log.ElapsedOffset);
     EXPECT_EQ(back.log.RunStartCount, 0);
     // The graph's points: the same figures as the live log's.
-    EXPECT_EQ(back.log.summary(LogStore::Data1Column).count, log.summary(LogStore::Data1Column).count);
-    EXPECT_EQ(back.log.summary(LogStore::Data2Column).count, log.summary(LogStore::Data2Column).count);
-    EXPECT_DOUBLE_EQ(back.log.summary(LogStore::Data2Column).mean, log.summary(LogStore::Data2Column).mean);
+    const LogPoints backPoints = LogPoints::of(back.log), points = LogPoints::of(log);
+    EXPECT_EQ(backPoints.main.summary().count, points.main.summary().count);
+    EXPECT_EQ(backPoints.second.summary().count, points.second.summary().count);
+    EXPECT_DOUBLE_EQ(backPoints.second.summary().mean, points.second.summary().mean);
 }
 
 TEST(CsvImport, FieldsGoToTheColumnsAtTheirPositions)
@@ -139,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Values", "Units"},
                  {"1", "--", "1.00010e+00", "VDC"},
                  0},
-        TextCase{"texts are kept as written", "Data Log;\"x\";V;\r\n007;1.50;+2;1e3\r\n", 1, {"V", ""}, {"007", "1.50", "+2", "1e3"}, 0},
+        TextCase{"texts are kept as written", "Data Log;\"x\";V;\r\n007;1.50;+2;1e3\r\n", 1, {"V", ""}, {"007", "1.50", "+2", "1e3"}, 1.5},
         TextCase{"quotes are not kept, two in quotes are one",
                  "Data Log;\"a \"\"b\"\"\";\"V;x\";\r\n\"1\";2;\"say \"\"hi\"\"\";\r\n",
                  1,
@@ -153,8 +155,51 @@ TEST(CsvImport, NumbersStayNumbersAndTextsText)
     const CsvImport back = readCsvLog(utf16File("Data Log;\"x\";V;\r\n1;0.5;1.50;--\r\n"));
     ASSERT_EQ(back.readings, 1);
     EXPECT_EQ(back.log.cellNumber(0, LogStore::TimeStampColumn), 0.5);
-    EXPECT_EQ(back.log.cellNumber(0, LogStore::Data1Column), std::nullopt); // "1.50" reads back as written
-    EXPECT_EQ(back.log.summary(LogStore::Data1Column).count, 0);            // and gives no graph point
+    EXPECT_FALSE(back.log.isTextCell(0, LogStore::TimeStampColumn));
+    // "1.50" reads back as written, and counts as the number it is.
+    EXPECT_EQ(back.log.cellText(0, LogStore::Data1Column), "1.50");
+    EXPECT_TRUE(back.log.isTextCell(0, LogStore::Data1Column));
+    EXPECT_EQ(back.log.cellNumber(0, LogStore::Data1Column), 1.5);
+    EXPECT_EQ(LogPoints::of(back.log).main.summary().count, 1);
+    EXPECT_EQ(back.log.cellNumber(0, LogStore::Data2Column), std::nullopt);
+}
+
+// A file saved again by a spreadsheet: its number forms keep their text and give their values, for
+// the graph, the statistics and the next run's time stamps, and export again as they were.
+TEST(CsvImport, SpreadsheetNumberFormsKeepTheirTextAndGiveTheirValues)
+{
+    QString file = QStringLiteral("Data Log;\"x\";V;A\r\n"
+                                  "1;1E+20;1.2E-06;+5\r\n"
+                                  "2;1e-6;120.50;-0.0\r\n"
+                                  "3;120.50;1e-6;1.00010e+00\r\n");
+    const CsvImport back = readCsvLog(utf16File(file));
+    ASSERT_EQ(back.readings, 3);
+    const struct {
+        qsizetype row;
+        int column;
+        const char *text;
+        double value;
+    } cells[] = {
+        {0, LogStore::TimeStampColumn, "1E+20", 1e20},
+        {0, LogStore::Data1Column, "1.2E-06", 1.2e-6},
+        {0, LogStore::Data2Column, "+5", 5},
+        {1, LogStore::TimeStampColumn, "1e-6", 1e-6},
+        {1, LogStore::Data1Column, "120.50", 120.5},
+        {1, LogStore::Data2Column, "-0.0", 0},
+        {2, LogStore::Data2Column, "1.00010e+00", 1.0001},
+    };
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(back.log.cellText(c.row, c.column), c.text);
+        EXPECT_EQ(back.log.cellNumber(c.row, c.column), c.value);
+    }
+    const LogPoints points = LogPoints::of(back.log);
+    EXPECT_EQ(points.main.size(), 3);
+    EXPECT_EQ(points.second.size(), 3);
+    EXPECT_DOUBLE_EQ(points.main.summary().max, 120.5);
+    // The last time stamp, "120.50", is where the next run continues.
+    EXPECT_DOUBLE_EQ(back.log.ElapsedOffset, 120.5);
+    EXPECT_EQ(exported(back.log), utf16File(file.replace("\"x\"", "\"" + TestIdn + "\"")));
 }
 
 struct EncodingCase {

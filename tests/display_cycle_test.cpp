@@ -281,7 +281,12 @@ TEST_F(DisplayCycleTest, AReplyToASinkIsGivenUpOnlyAfterItsSilence)
 {
     QByteArray received;
     qint64 records = 0;
-    cycle.queueCommand("LOG?", {[&](QByteArrayView bytes) { received += bytes; }, [&] { return records; }});
+    cycle.queueCommand("LOG?",
+                       {[&](QByteArrayView bytes) {
+                            received += bytes;
+                            return true;
+                        },
+                        [&] { return records; }});
     tick();
     const std::optional<HandedCommand> command = link.command();
     ASSERT_TRUE(command && command->replySink);

@@ -2,6 +2,7 @@
 // both log windows shown, connected to the simulator over TCP or a pseudo-terminal. Each fault ends
 // in its state (the link recovers and the run goes on, or the connection closes with the run ended
 // and the log kept), the log keeps every reading taken, and the window stays responsive throughout.
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "SimProcess.h"
@@ -95,9 +96,11 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<SimProcess> simProcess;
+    LogBook book;
     std::unique_ptr<TControlForm> form;
     std::unique_ptr<TLoggerForm> table;
     std::unique_ptr<TGraphForm> graph;
+    TLoggerSettingsForm loggerSettings;
     QStringList statuses; // what the link reported on the status line since the fault
 
 protected:
@@ -119,18 +122,23 @@ protected:
             ASSERT_TRUE(sim->start());
             sim->meter().setMainSource(ReadingSource::script(risingReadings()));
         }
-        form = makeControlForm(dir);
+        form = makeControlForm(dir, &book);
         table = std::make_unique<TLoggerForm>(form->loggerPlace());
         graph = std::make_unique<TGraphForm>(form->graphPlace());
-        form->attachWindows(nullptr, table.get(), graph.get(), nullptr);
-        form->iLogInterval = 0; // the shortest: a reading at every display tick that brings one
+        form->attachWindows(nullptr, table.get(), graph.get(), &loggerSettings);
+        // The shortest interval: a reading at every display tick that brings one.
+        setLogInterval(*form, loggerSettings, "0");
         if (c.serial) {
-            form->Connection.ConnectionKind = Serial;
-            form->Connection.strCOMPort = linkPath;
+            changeLink(*form, [&](ConnectionSettings &c) {
+                c.ConnectionKind = Serial;
+                c.strCOMPort = linkPath;
+            });
         } else {
-            form->Connection.ConnectionKind = Network;
-            form->Connection.strTCPHost = "127.0.0.1";
-            form->Connection.iTCPPort = sim ? sim->tcpPort() : simProcess->tcpPort();
+            changeLink(*form, [&](ConnectionSettings &c) {
+                c.ConnectionKind = Network;
+                c.strTCPHost = "127.0.0.1";
+                c.iTCPPort = sim ? sim->tcpPort() : simProcess->tcpPort();
+            });
         }
         form->show();
         form->ShowLogTable();
@@ -145,24 +153,25 @@ protected:
         table.reset();
     }
 
-    const LogStore &log() const { return form->Logging.Log; }
+    const LogStore &log() const { return book.store(); }
 
     // Connects, starts a run and waits until it has logged that many more readings.
     void connectAndLog(qsizetype readings)
     {
         form->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 8000));
-        QObject::connect(form->UpdaterThread, &UpdateThread::statusMessage, form.get(), [this](const QString &text) { statuses << text; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == "Vdc"; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 8000));
+        QObject::connect(form->findChild<UpdateThread *>(), &UpdateThread::statusMessage, form.get(),
+                         [this](const QString &text) { statuses << text; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return showsReadingIn(*form, "Vdc"); }, 8000));
         const qsizetype start = log().LogCount();
         form->RunStopButtonClick();
-        ASSERT_TRUE(form->LoggingRunning);
+        ASSERT_TRUE(book.running());
         ASSERT_TRUE(QTest::qWaitFor([&] { return log().LogCount() >= start + readings; }, 8000));
     }
 
     bool disconnected(int ms)
     {
-        return QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, ms);
+        return QTest::qWaitFor([&] { return form->connectionState() == Disconnected && !linkThreadRunning(*form); }, ms);
     }
 
     std::vector<Row> rows() const
@@ -307,20 +316,20 @@ TEST_P(FaultWhileLogging, EndsInItsStateWithEveryReadingKept)
         const qsizetype atHit = log().LogCount();
         EXPECT_TRUE(QTest::qWaitFor([&] { return readingsSince(atHit) >= 10; }, 20000))
             << "readings since the fault: " << readingsSince(atHit) << "; statuses: " << statuses.join(" | ").toStdString();
-        EXPECT_EQ(form->ConnectionState, Connected);
-        EXPECT_TRUE(form->LoggingRunning);
-        EXPECT_NE(form->UpdaterThread, nullptr);
+        EXPECT_EQ(form->connectionState(), Connected);
+        EXPECT_TRUE(book.running());
+        EXPECT_NE(form->findChild<UpdateThread *>(), nullptr);
     } else {
         ASSERT_TRUE(disconnected(20000)) << "statuses: " << statuses.join(" | ").toStdString();
-        const QString left = form->Status->text();
+        const QString left = statusText(*form);
         EXPECT_TRUE(std::any_of(
             c.endStatuses.begin(), c.endStatuses.end(),
-            [&](const QString &s) { return s.isEmpty() ? left.isEmpty() : left.startsWith(s.arg(form->Connection.strCOMPort)); }))
-            << "status line: " << form->Status->text().toStdString() << "; statuses: " << statuses.join(" | ").toStdString();
-        EXPECT_FALSE(form->LoggingRunning);
+            [&](const QString &s) { return s.isEmpty() ? left.isEmpty() : left.startsWith(s.arg(form->connectionSettings().strCOMPort)); }))
+            << "status line: " << statusText(*form).toStdString() << "; statuses: " << statuses.join(" | ").toStdString();
+        EXPECT_FALSE(book.running());
         EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
-        EXPECT_FALSE(form->RunStopButton->isEnabled());
-        EXPECT_TRUE(form->ManLogButton->isEnabled());
+        EXPECT_FALSE(shape(*form, "RunStopButton")->isEnabled());
+        EXPECT_TRUE(shape(*form, "ManLogButton")->isEnabled());
         const qsizetype kept = log().LogCount();
         QTest::qWait(300);
         EXPECT_EQ(log().LogCount(), kept); // nothing logged after the end

@@ -1,10 +1,13 @@
+#include "FormParts.h"
 #include "gui/ControlForm.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
 #include "gui/GraphForm.h"
 #include "gui/GraphPlot.h"
 #include "gui/LogSeries.h"
-#include "logging/LogStore.h"
+#include "logging/LogBook.h"
+#include "logging/LogTableModel.h"
+#include "logging/LogViewUpdater.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,36 +22,49 @@
 
 namespace {
 
-// One log row: time stamp, main and 2nd reading as the store holds them ("--" for no reading).
-void addRow(LogStore &store, const QString &time, const QString &main, const QString &second)
+// One log row: time stamp, main and 2nd reading as the log holds them ("--" for no reading).
+void addRow(LogBook &book, const QString &time, const QString &main, const QString &second)
 {
-    store.appendRow(
-        {LogCell::number(double(store.rowCount() + 1)), LogCell::fromText(time), LogCell::fromText(main), LogCell::fromText(second)});
+    book.append({LogCell::number(double(book.count() + 1)), LogCell::fromText(time), LogCell::fromText(main), LogCell::fromText(second)});
 }
 
 // Rows one second apart from `from`, main = a sine between -1 and 1, 2nd = 50.
-void addSeconds(LogStore &store, int from, int count)
+void addSeconds(LogBook &book, int from, int count)
 {
     for (int t = from; t < from + count; ++t)
-        addRow(store, QString::number(t), QString::number(std::sin(t * 0.7), 'g', 6), QStringLiteral("50"));
+        addRow(book, QString::number(t), QString::number(std::sin(t * 0.7), 'g', 6), QStringLiteral("50"));
 }
 
+// The graph window following a log book, as the main window attaches it.
 class GraphFormTest : public ::testing::Test {
 protected:
+    LogBook book;
+    LogTableModel model{book.store()};
+    LogViewUpdater updater{book, model};
     TGraphForm form{WindowPlace{}};
-    LogStore store;
     int replots = 0;
 
     void SetUp() override
     {
-        QObject::connect(form.Graph, &QCustomPlot::afterReplot, [this] { ++replots; });
+        form.follow(book, updater);
+        QObject::connect(graph(), &QCustomPlot::afterReplot, [this] { ++replots; });
+    }
+
+    GraphPlot *graph() const { return part<GraphPlot>(form, "Graph"); }
+    LogSeries *series1() const { return part<LogSeries>(form, "Series1"); }
+    LogSeries *series2() const { return part<LogSeries>(form, "Series2"); }
+
+    // Waits for the batch that brings the rows appended so far to the views.
+    void follow()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.behind(); }, 2000));
     }
 
     void showForm()
     {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.Graph->replot();
+        graph()->replot();
     }
 
     // Delivers what is queued (the chart's queued redraws among it).
@@ -60,13 +76,13 @@ protected:
 
     QPoint at(double time, double value) const
     {
-        return {int(form.Graph->xAxis->coordToPixel(time)), int(form.Graph->yAxis->coordToPixel(value))};
+        return {int(graph()->xAxis->coordToPixel(time)), int(graph()->yAxis->coordToPixel(value))};
     }
 
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
     {
-        QMouseEvent event(type, pos, form.Graph->mapToGlobal(pos), button, held, modifiers);
-        QCoreApplication::sendEvent(form.Graph, &event);
+        QMouseEvent event(type, pos, graph()->mapToGlobal(pos), button, held, modifiers);
+        QCoreApplication::sendEvent(graph(), &event);
     }
 
     void drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
@@ -95,18 +111,18 @@ protected:
 
     void wheel(QPoint pos, int notches, Qt::KeyboardModifiers modifiers = {})
     {
-        QWheelEvent event(pos, form.Graph->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+        QWheelEvent event(pos, graph()->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
                           false);
-        QCoreApplication::sendEvent(form.Graph, &event);
+        QCoreApplication::sendEvent(graph(), &event);
         settle();
     }
 
     // Zooms the time axis to lower .. upper with a right-button drag.
     void zoomTimeTo(double lower, double upper) { drag(Qt::RightButton, at(lower, 0.5), at(upper, -0.5)); }
 
-    QPoint legendEntry(int index) const { return form.Graph->legend->item(index)->outerRect().center(); }
+    QPoint legendEntry(int index) const { return graph()->legend->item(index)->outerRect().center(); }
 
-    QCPRange timeRange() const { return form.Graph->xAxis->range(); }
+    QCPRange timeRange() const { return graph()->xAxis->range(); }
 };
 
 } // namespace
@@ -116,86 +132,101 @@ TEST_F(GraphFormTest, WindowAndChartSettings)
     EXPECT_EQ(form.windowTitle(), "K472 Log Graph");
     EXPECT_EQ(form.size(), QSize(1131, 451));
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
-    EXPECT_EQ(form.Graph->xAxis->label(), "Elapsed time /s");
-    EXPECT_TRUE(form.Graph->xAxis->grid()->subGridVisible());
-    EXPECT_EQ(form.Graph->xAxis->grid()->subGridPen().style(), Qt::DotLine);
-    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading");
-    EXPECT_EQ(form.Graph->yAxis2->label(), "2nd Reading");
-    EXPECT_TRUE(form.Graph->yAxis2->visible());
-    EXPECT_EQ(form.Series1->name(), "Main");
-    EXPECT_EQ(form.Series1->pen().color().rgba(), 0xFF314E9Du);
-    EXPECT_EQ(form.Series1->valueAxis(), form.Graph->yAxis);
-    EXPECT_EQ(form.Series2->name(), "2nd");
-    EXPECT_EQ(form.Series2->pen().color().rgba(), 0xFFED192Du);
-    EXPECT_EQ(form.Series2->valueAxis(), form.Graph->yAxis2);
-    EXPECT_TRUE(form.Series1->adaptiveSampling());
-    ASSERT_EQ(form.Graph->legend->itemCount(), 2);
-    EXPECT_EQ(form.Graph->legend->item(1)->textColor().rgba(), 0xFFED192Du);
-    EXPECT_EQ(form.Graph->selectionRect()->pen().color(), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(form.Graph->selectionRect()->brush().style(), Qt::NoBrush);
+    EXPECT_EQ(graph()->xAxis->label(), "Elapsed time /s");
+    EXPECT_TRUE(graph()->xAxis->grid()->subGridVisible());
+    EXPECT_EQ(graph()->xAxis->grid()->subGridPen().style(), Qt::DotLine);
+    EXPECT_EQ(graph()->yAxis->label(), "Main Reading");
+    EXPECT_EQ(graph()->yAxis2->label(), "2nd Reading");
+    EXPECT_TRUE(graph()->yAxis2->visible());
+    EXPECT_EQ(series1()->name(), "Main");
+    EXPECT_EQ(series1()->pen().color().rgba(), 0xFF314E9Du);
+    EXPECT_EQ(series1()->valueAxis(), graph()->yAxis);
+    EXPECT_EQ(series2()->name(), "2nd");
+    EXPECT_EQ(series2()->pen().color().rgba(), 0xFFED192Du);
+    EXPECT_EQ(series2()->valueAxis(), graph()->yAxis2);
+    ASSERT_EQ(graph()->legend->itemCount(), 2);
+    EXPECT_EQ(graph()->legend->item(1)->textColor().rgba(), 0xFFED192Du);
+    EXPECT_EQ(graph()->selectionRect()->pen().color(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(graph()->selectionRect()->brush().style(), Qt::NoBrush);
 }
 
 TEST_F(GraphFormTest, AppendAddsOnlyNewRowsAndSkipsCellsThatAreNoNumber)
 {
-    addRow(store, "0", "1.5", "--");
-    addRow(store, "0.5", "--", "2.5");
-    addRow(store, "1", "1.75", "2.75");
-    form.appendFromStore(store);
-    EXPECT_EQ(form.Series1->pointCount(), 2);
-    EXPECT_EQ(form.Series2->pointCount(), 2);
-    addRow(store, "--", "3", "3");
-    addRow(store, "2", "4", "5");
-    form.appendFromStore(store);
-    form.appendFromStore(store);
-    ASSERT_EQ(form.Series1->pointCount(), 3);
-    ASSERT_EQ(form.Series2->pointCount(), 3);
-    EXPECT_EQ(form.Series1->keyAt(1), 1);
-    EXPECT_EQ(form.Series1->data()->at(2)->value, 4);
-    EXPECT_EQ(form.Series2->keyAt(0), 0.5);
-    EXPECT_EQ(form.Series2->data()->at(2)->value, 5);
+    addRow(book, "0", "1.5", "--");
+    addRow(book, "0.5", "--", "2.5");
+    addRow(book, "1", "1.75", "2.75");
+    follow();
+    EXPECT_EQ(series1()->pointCount(), 2);
+    EXPECT_EQ(series2()->pointCount(), 2);
+    addRow(book, "--", "3", "3");
+    addRow(book, "2", "4", "5");
+    follow();
+    follow();
+    ASSERT_EQ(series1()->pointCount(), 3);
+    ASSERT_EQ(series2()->pointCount(), 3);
+    EXPECT_EQ(series1()->keyAt(1), 1);
+    EXPECT_EQ(book.points().main.at(2).value, 4);
+    EXPECT_EQ(series2()->keyAt(0), 0.5);
+    EXPECT_EQ(book.points().second.at(2).value, 5);
 }
 
-TEST_F(GraphFormTest, RebuildAndAppendAfterAClearStartOverFromTheStore)
+TEST_F(GraphFormTest, AClearedOrReplacedLogStartsOver)
 {
-    const std::function<void()> refills[] = {[this] { form.rebuildFromStore(store); }, [this] { form.appendFromStore(store); }};
+    // Cleared, then new readings; or replaced by a prepared log in one step.
+    const std::function<void()> refills[] = {
+        [this] {
+            book.clear();
+            addSeconds(book, 100, 4);
+            follow();
+        },
+        [this] {
+            LogBook prepared;
+            addSeconds(prepared, 100, 4);
+            LogStore rows;
+            for (qsizetype r = 0; r < prepared.count(); ++r)
+                rows.appendRow({LogCell::number(double(r + 1)), LogCell::number(*prepared.store().cellNumber(r, 1)),
+                                LogCell::number(*prepared.store().cellNumber(r, 2)), LogCell::number(*prepared.store().cellNumber(r, 3))});
+            LogPoints points = LogPoints::of(rows);
+            book.replace(std::move(rows), std::move(points), GraphTitles());
+        }};
     for (const auto &refill : refills) {
-        addSeconds(store, 0, 10);
-        form.appendFromStore(store);
-        store.clear();
-        addSeconds(store, 100, 4);
+        addSeconds(book, 0, 10);
+        follow();
         refill();
-        EXPECT_EQ(form.Series1->pointCount(), 4);
-        EXPECT_EQ(form.Series1->keyAt(0), 100);
+        EXPECT_EQ(series1()->pointCount(), 4);
+        EXPECT_EQ(series1()->keyAt(0), 100);
         EXPECT_EQ(timeRange(), QCPRange(100, 103));
-        store.clear();
+        book.clear();
     }
 }
 
 TEST_F(GraphFormTest, ResetEmptiesTheSeriesAndRestoresTheDefaultTitlesAndRanges)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
-    form.setAxisTitles("Main Reading VDC", "2nd Reading Hz");
-    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading VDC");
+    addSeconds(book, 0, 50);
+    follow();
+    book.startRun("VDC", "Hz");
+    EXPECT_EQ(graph()->yAxis->label(), "Main Reading VDC");
+    EXPECT_EQ(graph()->yAxis2->label(), "2nd Reading Hz");
+    book.stopRun();
     zoomTimeTo(10, 20);
-    ASSERT_FALSE(form.isAutomatic(form.Graph->xAxis));
-    form.ResetGraph();
-    EXPECT_EQ(form.Series1->pointCount(), 0);
-    EXPECT_EQ(form.Series2->pointCount(), 0);
-    EXPECT_EQ(form.Graph->yAxis->label(), "Main Reading");
-    EXPECT_EQ(form.Graph->yAxis2->label(), "2nd Reading");
-    EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
-    EXPECT_FALSE(form.Series1->pointMarksShown());
-    for (QCPAxis *axis : {form.Graph->xAxis, form.Graph->yAxis, form.Graph->yAxis2})
+    ASSERT_FALSE(form.isAutomatic(graph()->xAxis));
+    book.clear();
+    EXPECT_EQ(series1()->pointCount(), 0);
+    EXPECT_EQ(series2()->pointCount(), 0);
+    EXPECT_EQ(graph()->yAxis->label(), "Main Reading");
+    EXPECT_EQ(graph()->yAxis2->label(), "2nd Reading");
+    EXPECT_TRUE(form.isAutomatic(graph()->xAxis));
+    EXPECT_FALSE(series1()->pointMarksShown());
+    for (QCPAxis *axis : {graph()->xAxis, graph()->yAxis, graph()->yAxis2})
         EXPECT_EQ(axis->range(), QCPRange(0, 5)) << axis->label().toStdString();
 }
 
 TEST_F(GraphFormTest, TheTimeAxisFollowsTheDataUntilZoomed)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     EXPECT_EQ(timeRange(), QCPRange(0, 49));
     QSignalSpy inView(&form, &TGraphForm::visibleRangeChanged);
     zoomTimeTo(10, 20);
@@ -204,77 +235,75 @@ TEST_F(GraphFormTest, TheTimeAxisFollowsTheDataUntilZoomed)
     ASSERT_FALSE(inView.isEmpty());
     EXPECT_EQ(inView.last().at(0).toDouble(), timeRange().lower);
     EXPECT_EQ(inView.last().at(1).toDouble(), timeRange().upper);
-    addSeconds(store, 50, 10);
-    form.appendFromStore(store);
+    addSeconds(book, 50, 10);
+    follow();
     EXPECT_NEAR(timeRange().upper, 20, 0.2);
 }
 
 TEST_F(GraphFormTest, ZoomingIntoAShortStretchLabelsItsPoints)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     zoomTimeTo(9.6, 20.4);
-    ASSERT_TRUE(form.Series1->pointMarksShown());
-    EXPECT_EQ(form.Series1->pointMarksFirst(), 10);
-    EXPECT_EQ(form.Series1->pointMarksEnd(), 21);
-    EXPECT_TRUE(form.Series2->pointMarksShown());
+    ASSERT_TRUE(series1()->pointMarksShown());
+    EXPECT_EQ(series1()->pointMarksFirst(), 10);
+    EXPECT_EQ(series1()->pointMarksEnd(), 21);
+    EXPECT_TRUE(series2()->pointMarksShown());
 }
 
 TEST_F(GraphFormTest, ZoomDirectionFollowsShiftAndCtrlAtThePress)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     const QCPRange time = timeRange();
-    const QCPRange value = form.Graph->yAxis->range();
+    const QCPRange value = graph()->yAxis->range();
 
     drag(Qt::RightButton, at(10, 0.5), at(20, -0.5), Qt::ShiftModifier);
-    EXPECT_TRUE(form.ShiftDown);
     EXPECT_EQ(timeRange(), time);
-    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
-    EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
-    EXPECT_FALSE(form.isAutomatic(form.Graph->yAxis));
-    EXPECT_FALSE(form.isAutomatic(form.Graph->yAxis2));
+    EXPECT_LT(graph()->yAxis->range().size(), value.size());
+    EXPECT_TRUE(form.isAutomatic(graph()->xAxis));
+    EXPECT_FALSE(form.isAutomatic(graph()->yAxis));
+    EXPECT_FALSE(form.isAutomatic(graph()->yAxis2));
 
     doubleClick(at(25, 0));
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(graph()->yAxis->range(), value);
     drag(Qt::RightButton, at(10, 0.5), at(20, -0.5), Qt::ControlModifier);
-    EXPECT_TRUE(form.CtrlDown);
     EXPECT_LT(timeRange().size(), time.size());
-    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
+    EXPECT_LT(graph()->yAxis->range().size(), value.size());
 
     doubleClick(at(25, 0));
     drag(Qt::RightButton, at(10, 0.5), at(20, -0.5));
     EXPECT_LT(timeRange().size(), time.size());
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(graph()->yAxis->range(), value);
 }
 
 TEST_F(GraphFormTest, WheelZoomsInItsDirection)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     const QCPRange time = timeRange();
-    const QCPRange value = form.Graph->yAxis->range();
+    const QCPRange value = graph()->yAxis->range();
     wheel(at(25, 0), 1);
     EXPECT_LT(timeRange().size(), time.size());
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(graph()->yAxis->range(), value);
     wheel(at(25, 0), -2);
     EXPECT_GT(timeRange().size(), time.size());
     wheel(at(25, 0), 1, Qt::ShiftModifier);
-    EXPECT_LT(form.Graph->yAxis->range().size(), value.size());
+    EXPECT_LT(graph()->yAxis->range().size(), value.size());
 }
 
 TEST_F(GraphFormTest, PanStaysInsideTheData)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     zoomTimeTo(10, 20);
     const double width = timeRange().size();
     // Dragging the plot to the left moves the view toward later times, but never past the last point.
-    const QRect plot = form.Graph->axisRect()->rect();
+    const QRect plot = graph()->axisRect()->rect();
     const QPoint nearLeft(plot.left() + plot.width() / 10, plot.center().y());
     const QPoint nearRight(plot.right() - plot.width() / 10, plot.center().y());
     for (int i = 0; i < 6; ++i)
@@ -286,30 +315,30 @@ TEST_F(GraphFormTest, PanStaysInsideTheData)
     EXPECT_DOUBLE_EQ(timeRange().lower, 0);
     EXPECT_NEAR(timeRange().size(), width, 1e-9);
     // The value axes still follow the data, so an upward drag does not move them.
-    const QCPRange value = form.Graph->yAxis->range();
+    const QCPRange value = graph()->yAxis->range();
     drag(Qt::LeftButton, at(5, 0), at(5, 0.8));
-    EXPECT_EQ(form.Graph->yAxis->range(), value);
+    EXPECT_EQ(graph()->yAxis->range(), value);
 }
 
 TEST_F(GraphFormTest, UndoZoomGesturesRestoreAutomaticScalingAndHideLabels)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     const auto expectUndone = [this] {
-        EXPECT_TRUE(form.isAutomatic(form.Graph->xAxis));
+        EXPECT_TRUE(form.isAutomatic(graph()->xAxis));
         EXPECT_EQ(timeRange(), QCPRange(0, 49));
-        EXPECT_FALSE(form.Series1->pointMarksShown());
-        EXPECT_FALSE(form.Series2->pointMarksShown());
+        EXPECT_FALSE(series1()->pointMarksShown());
+        EXPECT_FALSE(series2()->pointMarksShown());
     };
 
     zoomTimeTo(10, 20);
-    ASSERT_TRUE(form.Series1->pointMarksShown());
+    ASSERT_TRUE(series1()->pointMarksShown());
     drag(Qt::RightButton, at(18, -0.5), at(12, 0.5));
     expectUndone();
 
     zoomTimeTo(10, 20);
-    ASSERT_TRUE(form.Series1->pointMarksShown());
+    ASSERT_TRUE(series1()->pointMarksShown());
     doubleClick(at(15, 0));
     expectUndone();
 }
@@ -317,35 +346,35 @@ TEST_F(GraphFormTest, UndoZoomGesturesRestoreAutomaticScalingAndHideLabels)
 TEST_F(GraphFormTest, LegendTickHidesASeriesWithoutTouchingTheLog)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     click(legendEntry(1));
-    EXPECT_FALSE(form.Series2->visible());
-    EXPECT_TRUE(form.Series1->visible());
-    EXPECT_EQ(form.Series2->pointCount(), 50);
-    EXPECT_EQ(store.rowCount(), 50);
-    EXPECT_EQ(store.cellText(3, LogStore::Data2Column), "50");
+    EXPECT_FALSE(series2()->visible());
+    EXPECT_TRUE(series1()->visible());
+    EXPECT_EQ(series2()->pointCount(), 50);
+    EXPECT_EQ(book.count(), 50);
+    EXPECT_EQ(book.store().cellText(3, LogStore::Data2Column), "50");
     click(legendEntry(1));
-    EXPECT_TRUE(form.Series2->visible());
+    EXPECT_TRUE(series2()->visible());
     // A double-click on an entry ticks it twice, like a check box, and leaves the zoom alone.
     zoomTimeTo(10, 20);
     doubleClick(legendEntry(0));
-    EXPECT_TRUE(form.Series1->visible());
-    EXPECT_FALSE(form.isAutomatic(form.Graph->xAxis));
+    EXPECT_TRUE(series1()->visible());
+    EXPECT_FALSE(form.isAutomatic(graph()->xAxis));
 }
 
 TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
 {
     showForm();
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     settle();
     ASSERT_GE(replots, 1);
 
     // Following the data: every batch rescales the time axis.
     replots = 0;
-    addSeconds(store, 50, 3);
-    form.appendFromStore(store);
+    addSeconds(book, 50, 3);
+    follow();
     settle();
     EXPECT_EQ(replots, 1);
 
@@ -353,9 +382,9 @@ TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
     zoomTimeTo(10, 20);
     replots = 0;
     for (int t = 53; t < 58; ++t)
-        addRow(store, QString::number(t), "0", "50");
-    form.appendFromStore(store);
-    form.appendFromStore(store);
+        addRow(book, QString::number(t), "0", "50");
+    follow();
+    follow();
     settle();
     EXPECT_EQ(replots, 0);
 
@@ -363,8 +392,8 @@ TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
     doubleClick(at(15, 0));
     zoomTimeTo(50, 57);
     replots = 0;
-    addSeconds(store, 58, 1);
-    form.appendFromStore(store);
+    addSeconds(book, 58, 1);
+    follow();
     settle();
     EXPECT_EQ(replots, 1);
 
@@ -372,8 +401,8 @@ TEST_F(GraphFormTest, RedrawsOnlyWhenSomethingInViewChanged)
     doubleClick(at(55, 0));
     form.hide();
     replots = 0;
-    addSeconds(store, 59, 5);
-    form.appendFromStore(store);
+    addSeconds(book, 59, 5);
+    follow();
     settle();
     EXPECT_EQ(replots, 0);
     form.show();
@@ -386,29 +415,30 @@ TEST_F(GraphFormTest, AdaptiveSamplingKeepsEveryColumnsExtremes)
 {
     showForm();
     // A spike of one sample among 200,000 stays visible when the whole log is in view.
-    QVector<QCPGraphData> points;
+    std::vector<LogPoint> points;
     for (int i = 0; i < 200000; ++i)
-        points.append(QCPGraphData(i * 0.01, i == 123457 ? 10.0 : std::sin(i * 0.001)));
-    form.Series1->appendPoints(points);
-    form.Graph->xAxis->setRange(0, 2000);
-    form.Graph->yAxis->setRange(-2, 11);
-    const QImage image = form.Graph->toPixmap().toImage();
-    const int spikeX = int(form.Graph->xAxis->coordToPixel(1234.57));
-    const int spikeY = int(form.Graph->yAxis->coordToPixel(9.5));
+        points.push_back({i * 0.01, i == 123457 ? 10.0 : std::sin(i * 0.001)});
+    const PointSeries spiky(std::move(points));
+    series1()->setPoints(&spiky);
+    graph()->xAxis->setRange(0, 2000);
+    graph()->yAxis->setRange(-2, 11);
+    const QImage image = graph()->toPixmap().toImage();
+    const int spikeX = int(graph()->xAxis->coordToPixel(1234.57));
+    const int spikeY = int(graph()->yAxis->coordToPixel(9.5));
     bool found = false;
     for (int dx = -2; dx <= 2; ++dx)
         found = found || image.pixelColor(spikeX + dx, spikeY).blue() > image.pixelColor(spikeX + dx, spikeY).red() + 40;
     EXPECT_TRUE(found);
     bool ok = false;
-    EXPECT_EQ(form.Series1->getValueRange(ok).upper, 10.0);
+    EXPECT_EQ(series1()->getValueRange(ok).upper, 10.0);
     EXPECT_TRUE(ok);
-    EXPECT_NEAR(form.Series1->getValueRange(ok, QCP::sdBoth, QCPRange(0, 1000)).upper, 1.0, 1e-9);
+    EXPECT_NEAR(series1()->getValueRange(ok, QCP::sdBoth, QCPRange(0, 1000)).upper, 1.0, 1e-9);
 }
 
 TEST_F(GraphFormTest, SavesPngAndPdfAtTheWindowsSize)
 {
-    addSeconds(store, 0, 50);
-    form.appendFromStore(store);
+    addSeconds(book, 0, 50);
+    follow();
     QTemporaryDir dir;
     const QString png = dir.filePath("graph.png");
     const QString pdf = dir.filePath("graph.PDF");
@@ -438,8 +468,16 @@ namespace {
 class GraphMenuTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    TControlForm control{ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)}};
+    LogBook book;
+    TControlForm control{controlOptions()};
     TGraphForm graph{control.graphPlace()};
+
+    ControlFormOptions controlOptions()
+    {
+        ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+        options.logBook = &book;
+        return options;
+    }
 
     void SetUp() override
     {
@@ -452,14 +490,14 @@ protected:
 
 TEST_F(GraphMenuTest, SaveGraphAsImageWritesTheChosenFile)
 {
-    EXPECT_EQ(control.LoggingSaveGraphMenu->text(), "Save graph as image...");
-    EXPECT_EQ(control.LoggingSaveGraphMenu->parent(), control.LoggingMenu);
+    EXPECT_EQ(action(control, "LoggingSaveGraphMenu")->text(), "Save graph as image...");
+    EXPECT_EQ(action(control, "LoggingSaveGraphMenu")->parent(), part<QMenu>(control, "LoggingMenu"));
     const QString file = dir.filePath("run.pdf");
     FileDialog::setNextFileName(file);
-    control.LoggingSaveGraphMenu->trigger();
+    action(control, "LoggingSaveGraphMenu")->trigger();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
-    EXPECT_EQ(control.Status->text(), "Graph saved as " + QDir::toNativeSeparators(file));
+    EXPECT_EQ(statusText(control), "Graph saved as " + QDir::toNativeSeparators(file));
 }
 
 TEST_F(GraphMenuTest, AFailedSaveIsReportedWithTheFileAndTheReason)
@@ -467,7 +505,7 @@ TEST_F(GraphMenuTest, AFailedSaveIsReportedWithTheFileAndTheReason)
     const QString file = dir.filePath("missing/run.png");
     FileDialog::setNextFileName(file);
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    control.LoggingSaveGraphMenu->trigger();
+    action(control, "LoggingSaveGraphMenu")->trigger();
     const QStringList asked = MessageBox::takeAsked();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith("COULDN'T SAVE THE GRAPH\n\n" + QDir::toNativeSeparators(file) + ": ")) << asked[0].toStdString();
@@ -477,14 +515,12 @@ TEST_F(GraphMenuTest, AFailedSaveIsReportedWithTheFileAndTheReason)
 
 TEST_F(GraphMenuTest, ClosingOnlyHidesTheWindowAndClearsTheCheckMark)
 {
-    LogStore store;
-    addSeconds(store, 0, 5);
-    graph.appendFromStore(store);
+    addSeconds(book, 0, 5);
     control.LoggerShowGraphActionExecute();
     EXPECT_TRUE(graph.isVisible());
-    EXPECT_TRUE(control.LoggingShowGraphMenu->isChecked());
+    EXPECT_TRUE(action(control, "LoggingShowGraphMenu")->isChecked());
     graph.close();
     EXPECT_FALSE(graph.isVisible());
-    EXPECT_FALSE(control.LoggingShowGraphMenu->isChecked());
-    EXPECT_EQ(graph.Series1->pointCount(), 5);
+    EXPECT_FALSE(action(control, "LoggingShowGraphMenu")->isChecked());
+    EXPECT_EQ(part<LogSeries>(graph, "Series1")->pointCount(), 5);
 }

@@ -1,4 +1,3 @@
-#include "logging/BlockExtremes.h"
 #include "logging/GraphLabelFormat.h"
 #include "logging/GraphView.h"
 #include "logging/PointMarks.h"
@@ -158,29 +157,4 @@ TEST(GraphView, NewTimesTouchTheViewWhenTheirLineCrossesIt)
     EXPECT_TRUE(touchesView({5, 25}, view));
     EXPECT_FALSE(touchesView({21, 22}, view));
     EXPECT_FALSE(touchesView({1, 9}, view));
-}
-
-TEST(BlockExtremes, AnyStretchMatchesAPlainScan)
-{
-    QList<double> values;
-    QRandomGenerator random(7);
-    BlockExtremes blocks;
-    for (int i = 0; i < 5000; ++i) {
-        values << random.bounded(1000.0) - 500;
-        blocks.append(values.last());
-    }
-    const auto at = [&values](qsizetype i) { return values[i]; };
-    for (int trial = 0; trial < 500; ++trial) {
-        const qsizetype first = random.bounded(5000);
-        const qsizetype end = first + random.bounded(5001 - int(first));
-        Extremes plain;
-        for (qsizetype i = first; i < end; ++i)
-            plain.add(values[i]);
-        const Extremes fast = blocks.extremes(first, end, at);
-        ASSERT_EQ(fast.min, plain.min) << first << ".." << end;
-        ASSERT_EQ(fast.max, plain.max) << first << ".." << end;
-    }
-    BlockExtremes rebuilt;
-    rebuilt.rebuild(values.size(), at);
-    EXPECT_EQ(rebuilt.extremes(0, values.size(), at).min, blocks.extremes(0, values.size(), at).min);
 }

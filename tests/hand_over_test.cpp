@@ -36,7 +36,7 @@ TEST(HandOver, ACommandThatWentOutMakesEarlierReadingsStale)
     link.postResult(1, "1");
     EXPECT_FALSE(link.takeReplies().main);
     EXPECT_FALSE(link.command());
-    EXPECT_EQ(link.takeResult(1), "1");
+    EXPECT_EQ(link.takeResult(1), (CommandReply{"1"}));
     EXPECT_FALSE(link.takeResult(1));
 }
 
@@ -56,7 +56,7 @@ TEST(HandOver, LateResultOfAGivenUpCommandNeitherWipesNorAnswersTheNextOne)
 
     link.postResult(2, "1");
     EXPECT_FALSE(link.command());
-    EXPECT_EQ(link.takeResult(2), "1");
+    EXPECT_EQ(link.takeResult(2), (CommandReply{"1"}));
 }
 
 TEST(HandOver, ANewCommandDropsAnUntakenResult)
@@ -100,7 +100,10 @@ TEST(HandOver, TheReplySinkTravelsWithItsCommand)
 {
     HandOver link;
     QByteArray taken;
-    link.handCommand(1, "LOG?", [&](QByteArrayView bytes) { taken += bytes; });
+    link.handCommand(1, "LOG?", [&](QByteArrayView bytes) {
+        taken += bytes;
+        return true;
+    });
     const std::optional<HandedCommand> command = link.command();
     ASSERT_TRUE(command && command->replySink);
     command->replySink("1 2 V,");

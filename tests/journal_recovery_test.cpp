@@ -6,6 +6,7 @@
 #include "SimFixture.h"
 #include "gui/ControlForm.h"
 #include "gui/MessageBox.h"
+#include "logging/LogBook.h"
 #include "logging/CsvImport.h"
 
 #include <QDir>
@@ -68,6 +69,7 @@ protected:
     // Where the program keeps its journal: its data folder below XDG_DATA_HOME.
     QString journalFolder = dir.filePath("data/k472-link");
     QString journalPath = QDir(journalFolder).filePath("unsaved-log-1.csv");
+    LogBook inProcessBook; // the log of a window made in this process
 
     void SetUp() override
     {
@@ -157,7 +159,9 @@ protected:
     // The recovery question of a program started in this process, answered Yes.
     std::unique_ptr<TControlForm> recoverInProcess(QStringList &asked)
     {
-        auto form = std::make_unique<TControlForm>(ControlFormOptions{dir.filePath("in-process.xml"), false, QSize(1920, 1080)});
+        ControlFormOptions options{dir.filePath("in-process.xml"), false, QSize(1920, 1080)};
+        options.logBook = &inProcessBook;
+        auto form = std::make_unique<TControlForm>(options);
         MessageBox::takeAsked();
         MessageBox::setNextAnswer(QMessageBox::Yes);
         form->startJournal(journalFolder);
@@ -226,7 +230,10 @@ TEST_F(ProgramJournal, ARunKilledMidwayIsOfferedAndRecoveredWhole)
     ASSERT_EQ(journal().readings, readings);
 
     // Started once more, the same code loads the journal on Yes.
-    TControlForm form({dir.filePath("in-process.xml"), false, QSize(1920, 1080)});
+    LogBook book;
+    ControlFormOptions options{dir.filePath("in-process.xml"), false, QSize(1920, 1080)};
+    options.logBook = &book;
+    TControlForm form(options);
     MessageBox::takeAsked();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     form.startJournal(journalFolder);
@@ -237,8 +244,36 @@ TEST_F(ProgramJournal, ARunKilledMidwayIsOfferedAndRecoveredWhole)
                                                    "journal kept %1 readings")
                                         .arg(readings)))
         << asked[0].toStdString();
-    EXPECT_TRUE(sameLog(form.Logging.Log, left.log));
-    EXPECT_FALSE(form.Logging.Log.LogSaved);
+    EXPECT_TRUE(sameLog(book.store(), left.log));
+    EXPECT_FALSE(book.store().LogSaved);
+}
+
+// Closing the recovery question (here with Esc) deletes nothing: the journal waits for the next start,
+// which asks again.
+TEST_F(ProgramJournal, AQuestionClosedWithEscKeepsTheJournalForTheNextStart)
+{
+    LogStore left;
+    left.setUnitHeaders("Vdc", "");
+    for (int i = 1; i <= 5; ++i)
+        left.appendRow(readingRow(i, i * 0.25, 1.5, std::nullopt));
+    ASSERT_TRUE(QDir().mkpath(journalFolder));
+    ASSERT_TRUE(writeFileBytes(journalPath, exported(left)));
+
+    QProcess program;
+    start(program);
+    const QString box = windowNamed("^Confirm$");
+    ASSERT_FALSE(box.isEmpty());
+    tool("xdotool", {"windowfocus", "--sync", box, "key", "Escape"}, env);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool("xdotool", {"search", "--onlyvisible", "--name", "^Confirm$"}, env).isEmpty(); }, 10000));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(journal().readings, 5);
+    killNow(program);
+
+    QProcess again;
+    start(again);
+    EXPECT_FALSE(windowNamed("^Confirm$").isEmpty());
+    killNow(again);
+    EXPECT_TRUE(sameLog(journal().log, readCsvLog(exported(left)).log));
 }
 
 // The disk fills while the program journals a reading, and the program is killed: the next start
@@ -279,7 +314,7 @@ TEST_F(ProgramJournal, AfterAFullDiskAndAKillOnlyWholeReadingsComeBackAndNoneIsG
     start(again);
     const QString question = windowNamed("^Confirm$");
     ASSERT_FALSE(question.isEmpty());
-    tool("xdotool", {"windowfocus", "--sync", question, "key", "y"}, env);
+    tool("xdotool", {"windowfocus", "--sync", question, "key", "r"}, env); // Recover
     // The journal is cut back to its whole lines.
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(journalPath).size() == wholeSize; }, 10000));
     const QString window2 = windowNamed("^K472-PC Link");
@@ -295,7 +330,7 @@ TEST_F(ProgramJournal, AfterAFullDiskAndAKillOnlyWholeReadingsComeBackAndNoneIsG
     ASSERT_GE(total, n + 6);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains(QStringLiteral(" %1 readings, the last taken on ").arg(total))) << asked[0].toStdString();
-    const LogStore &log = form->Logging.Log;
+    const LogStore &log = inProcessBook.store();
     ASSERT_EQ(log.rowCount(), total);
     for (qsizetype r = 0; r < n; ++r)
         for (int c = 0; c < LogStore::ColumnCount; ++c)

@@ -1,4 +1,6 @@
+#include "FormParts.h"
 #include "PaintCounter.h"
+#include "SimFixture.h"
 #include "acquisition/UpdateThread.h"
 #include "gui/ControlForm.h"
 #include "gui/PanelShape.h"
@@ -19,21 +21,23 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
     ASSERT_TRUE(sim.start());
     QTemporaryDir dir;
     TControlForm form({dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)});
-    form.Connection.ConnectionKind = Network;
-    form.Connection.strTCPHost = QStringLiteral("127.0.0.1");
-    form.Connection.iTCPPort = sim.tcpPort();
+    changeLink(form, [&](ConnectionSettings &c) {
+        c.ConnectionKind = Network;
+        c.strTCPHost = QStringLiteral("127.0.0.1");
+        c.iTCPPort = sim.tcpPort();
+    });
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ConnectionState == Connected; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.connectionState() == Connected; }, 5000));
 
     int signalsSeen = 0;
     QObject receiver;
     QObject::connect(
-        form.UpdaterThread, &UpdateThread::lampsChanged, &receiver, [&] { ++signalsSeen; }, Qt::QueuedConnection);
+        form.findChild<UpdateThread *>(), &UpdateThread::lampsChanged, &receiver, [&] { ++signalsSeen; }, Qt::QueuedConnection);
     PaintCounter lampPaints;
-    lampPaints.watch(form.TxLED);
-    lampPaints.watch(form.RxLED);
+    lampPaints.watch(shape(form, "TxLED"));
+    lampPaints.watch(shape(form, "RxLED"));
 
     const qint64 startLines = sim.trace().received();
     QElapsedTimer clock;
@@ -54,6 +58,7 @@ TEST(LampRate, LampsFollowAFastLinkAtFrameRate)
 
     // Once the link falls quiet, the lamps show it dark.
     form.Disconnect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ConnectionState == Disconnected; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.TxLED->fill() == 0xAA004400u && form.RxLED->fill() == 0xAA440000u; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.connectionState() == Disconnected; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shape(form, "TxLED")->fill() == 0xAA004400u && shape(form, "RxLED")->fill() == 0xAA440000u; }, 3000));
 }

@@ -35,7 +35,10 @@ struct Reader {
     Reading read(const LineRules &rules, LineWait wait = {2000, LineWait::Total})
     {
         const LineHooks hooks{[this] { return stop; }, [this] { return broken; }, [this] { return device.nowMs; }};
-        const LineRead r = reader.read(rules, wait, hooks, [this](QByteArrayView bytes) { sunk << bytes.toByteArray(); });
+        const LineRead r = reader.read(rules, wait, hooks, [this](QByteArrayView bytes) {
+            sunk << bytes.toByteArray();
+            return true;
+        });
         return {r.status, r.line.toByteArray(), device.nowMs};
     }
 };

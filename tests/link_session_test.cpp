@@ -184,7 +184,10 @@ TEST_F(LinkSessionTest, LogReplyMayTakeAsLongAsItKeepsComing)
     QByteArrayList pieces;
     QElapsedTimer timer;
     timer.start();
-    const QString log = link.Query("LOG?", [&](QByteArrayView bytes) { pieces << bytes.toByteArray(); });
+    const QString log = link.Query("LOG?", [&](QByteArrayView bytes) {
+        pieces << bytes.toByteArray();
+        return true;
+    });
     EXPECT_GT(timer.elapsed(), 800);
     EXPECT_EQ(log.count(QLatin1Char(',')), 60);
     EXPECT_TRUE(log.endsWith(QLatin1String("60 1.00600e+00 VDC,")));

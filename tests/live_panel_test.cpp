@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "acquisition/HandOver.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,23 +21,28 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TControlForm> form;
+    // The display cycle's clock runs this far ahead of the steady clock.
+    std::atomic<qint64> clockAheadMs{0};
 
     void SetUp() override
     {
         sim = startSimulator(dir);
         ASSERT_TRUE(sim);
         sim->meter().setSecondSource(ReadingSource::steady(0.5));
-        form = makeControlForm(dir);
+        ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+        options.cycleClock = [this, steady = DisplayCycle::steadyClock()] { return steady() + clockAheadMs; };
+        form = std::make_unique<TControlForm>(options);
         useSimulatorLink(*form, *sim, GetParam());
         form->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
     }
 
     void TearDown() override { form.reset(); }
 
     bool showsMain(const QString &text, const QString &units, int ms = 4000)
     {
-        return QTest::qWaitFor([&] { return form->CurrentReading->text() == text && form->UnitsLabel->text() == units; }, ms);
+        return QTest::qWaitFor(
+            [&] { return label(*form, "CurrentReading")->text() == text && label(*form, "UnitsLabel")->text() == units; }, ms);
     }
 
     bool traceHas(const QString &line, int ms = 4000)
@@ -53,42 +60,42 @@ protected:
 TEST_P(LivePanel, ReadingsModeAndBargraphReachThePanel)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
-    EXPECT_EQ(form->SubReadingLabel->text(), "--");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Vdc_LED->stroke() == 0xFF00FF00u; }, 3000));
-    EXPECT_EQ(form->RangeRdg->text(), "10V");
-    EXPECT_EQ(form->AutoManLabel->text(), "AUTO");
-    EXPECT_EQ(form->MainFunction, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MinRdg->text() == "1.5Vdc"; }, 3000));
-    EXPECT_EQ(form->MaxRdg->text(), "1.5Vdc");
-    EXPECT_EQ(form->BarMinLabel->text(), "1Vdc");
-    EXPECT_EQ(form->BarMaxLabel->text(), "2Vdc");
-    EXPECT_EQ(form->BargraphMarkerMin->width(), 196);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ReadRateLabel->text().endsWith("/s"); }, 6000));
+    EXPECT_EQ(label(*form, "SubReadingLabel")->text(), "--");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shape(*form, "Vdc_LED")->stroke() == 0xFF00FF00u; }, 3000));
+    EXPECT_EQ(label(*form, "RangeRdg")->text(), "10V");
+    EXPECT_EQ(label(*form, "AutoManLabel")->text(), "AUTO");
+    EXPECT_TRUE(lampLit(*form, "Vdc_LED"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(*form, "MinRdg")->text() == "1.5Vdc"; }, 3000));
+    EXPECT_EQ(label(*form, "MaxRdg")->text(), "1.5Vdc");
+    EXPECT_EQ(label(*form, "BarMinLabel")->text(), "1Vdc");
+    EXPECT_EQ(label(*form, "BarMaxLabel")->text(), "2Vdc");
+    EXPECT_EQ(shape(*form, "BargraphMarkerMin")->width(), 196);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(*form, "ReadRateLabel")->text().endsWith("/s"); }, 6000));
 }
 
 TEST_P(LivePanel, KeysReachTheMeterAndTheLedsFollow)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
-    emit form->OhmsButton->clicked();
+    emit shape(*form, "OhmsButton")->clicked();
     ASSERT_TRUE(traceHas("OHMS;*OPC?"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Ohms_LED->stroke() == 0xFF00FF00u; }, 3000));
-    EXPECT_EQ(form->Vdc_LED->stroke(), 0xFF004400u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shape(*form, "Ohms_LED")->stroke() == 0xFF00FF00u; }, 3000));
+    EXPECT_EQ(shape(*form, "Vdc_LED")->stroke(), 0xFF004400u);
     EXPECT_TRUE(showsMain("1.50000", "OHM"));
-    EXPECT_EQ(form->RangeRdg->text(), "100OHM");
+    EXPECT_EQ(label(*form, "RangeRdg")->text(), "100OHM");
 
-    emit form->RangeUpButton->clicked();
+    emit shape(*form, "RangeUpButton")->clicked();
     ASSERT_TRUE(traceHas("RANGEUP;*OPC?"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->AutoManLabel->text() == "FIXED"; }, 3000));
-    emit form->RangeAutoButton->clicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(*form, "AutoManLabel")->text() == "FIXED"; }, 3000));
+    emit shape(*form, "RangeAutoButton")->clicked();
     ASSERT_TRUE(traceHas("AUTO;*OPC?"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->AutoManLabel->text() == "AUTO"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(*form, "AutoManLabel")->text() == "AUTO"; }, 3000));
 
     // Shift then Vac: the shifted command, and shift released.
     form->ShiftButtonClick();
-    EXPECT_EQ(form->ShiftButton->fill(), 0x660000FFu);
-    EXPECT_FALSE(form->VdcButton->isEnabled());
-    emit form->VacButton->clicked();
-    EXPECT_FALSE(form->ShiftActive);
+    EXPECT_EQ(shape(*form, "ShiftButton")->fill(), 0x660000FFu);
+    EXPECT_FALSE(shape(*form, "VdcButton")->isEnabled());
+    emit shape(*form, "VacButton")->clicked();
+    EXPECT_EQ(shape(*form, "ShiftButton")->fill(), PanelColors::ShiftOff);
     EXPECT_TRUE(traceHas("VAC;DB;*OPC?"));
     EXPECT_TRUE(showsMain("3.5218", "DB"));
 }
@@ -97,32 +104,32 @@ TEST_P(LivePanel, SecondDisplayPollsItsModeAndTakesTheSecondCommands)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
     form->Function2ButtonClick();
-    EXPECT_EQ(form->Function2Button->fill(), 0x6600FF00u);
-    EXPECT_FALSE(form->OhmsButton->isEnabled());
+    EXPECT_EQ(shape(*form, "Function2Button")->fill(), 0x6600FF00u);
+    EXPECT_FALSE(shape(*form, "OhmsButton")->isEnabled());
     ASSERT_TRUE(traceHas("MODE2?"));
-    emit form->VdcButton->clicked();
+    emit shape(*form, "VdcButton")->clicked();
     ASSERT_TRUE(traceHas("VDC2;*OPC?"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SubReadingLabel->text() == "500.000"; }, 4000));
-    EXPECT_EQ(form->SubReadingUnitsLabel->text(), "mVdc");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SecondFunction == 1; }, 3000));
-    EXPECT_EQ(form->RangeRdg->text(), "10V"); // the range readout stays the main display's
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(*form, "SubReadingLabel")->text() == "500.000"; }, 4000));
+    EXPECT_EQ(label(*form, "SubReadingUnitsLabel")->text(), "mVdc");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lampLit(*form, "Vdc_LED"); }, 3000)); // the second display's function
+    EXPECT_EQ(label(*form, "RangeRdg")->text(), "10V");                            // the range readout stays the main display's
 }
 
 TEST_P(LivePanel, HoldFreezesTheReadingLabels)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
     form->HoldButtonClick();
-    EXPECT_EQ(form->Hold_LED->stroke(), 0xFFFF8800u);
+    EXPECT_EQ(shape(*form, "Hold_LED")->stroke(), 0xFFFF8800u);
     sim->meter().setMainSource(ReadingSource::steady(1.75));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MaxRdg->text() == "1.75Vdc"; }, 4000)); // still parsed
-    EXPECT_EQ(form->CurrentReading->text(), "1.50000");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(*form, "MaxRdg")->text() == "1.75Vdc"; }, 4000)); // still parsed
+    EXPECT_EQ(label(*form, "CurrentReading")->text(), "1.50000");
     form->HoldButtonClick();
     EXPECT_TRUE(showsMain("1.75000", "Vdc"));
     form->HoldButtonClick();
     form->Disconnect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Disconnected; }, 3000));
-    EXPECT_FALSE(form->HoldActive);
-    EXPECT_EQ(form->Hold_LED->stroke(), 0xFF441100u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Disconnected; }, 3000));
+    EXPECT_FALSE(lampLit(*form, "Hold_LED"));
+    EXPECT_EQ(shape(*form, "Hold_LED")->stroke(), 0xFF441100u);
 }
 
 TEST_P(LivePanel, GarbledReplyShowsDashesAndResynchronises)
@@ -139,11 +146,11 @@ TEST_P(LivePanel, GarbledReplyShowsDashesAndResynchronises)
                 sim->faults().garble(Garble::CutHalf, "READ?");
                 sinceGarbled.start();
             }
-            return form->CurrentReading->text() == "--";
+            return label(*form, "CurrentReading")->text() == "--";
         },
         8000));
     if (GetParam()) { // the serial link pauses to resynchronise, and says so
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "Resyncing..."; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return statusText(*form) == "Resyncing..."; }, 3000));
     }
     EXPECT_TRUE(showsMain("1.50000", "Vdc", 8000));
 }
@@ -154,28 +161,29 @@ TEST_P(LivePanel, DisplayFollowsTheMetersOwnKnob)
     sim->clearTrace();
     turnMeterKnob("OHMS");
     ASSERT_TRUE(showsMain("1.50000", "OHM", 8000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Ohms_LED->stroke() == 0xFF00FF00u; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape(*form, "Ohms_LED")->stroke() == 0xFF00FF00u; }, 3000));
     EXPECT_FALSE(sim->trace().lines().contains("OHMS;*OPC?")); // no key was needed
 }
 
 TEST_P(LivePanel, UnansweredCommandEndsAfterItsTimeLimit)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
-    form->Cycle.commandTimeLimitMs = 1000;
     sim->faults().silence(1);
-    emit form->CapButton->clicked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "Processing command... please wait"; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status->text() == "No answer from the meter to CAP - readings resume"; }, 5000));
-    EXPECT_FALSE(form->Cycle.commandInFlight());
+    emit shape(*form, "CapButton")->clicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(*form) == "Processing command... please wait"; }, 3000));
+    clockAheadMs = 9000; // past the eight seconds a command may take
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(*form) == "No answer from the meter to CAP - readings resume"; }, 5000));
     EXPECT_TRUE(showsMain("OVERFL", "F", 6000));
+    // Nothing is in flight any more: the next key goes out.
+    emit shape(*form, "VdcButton")->clicked();
+    EXPECT_TRUE(traceHas("VDC;*OPC?"));
 }
 
 TEST_P(LivePanel, CommandsQueueOneAtATime)
 {
     ASSERT_TRUE(showsMain("1.50000", "Vdc"));
-    form->QueueCommand("OHMS");
-    form->QueueCommand("CAP"); // dropped: one is already waiting
-    EXPECT_EQ(form->Cycle.pendingCommand(), "OHMS");
+    EXPECT_TRUE(form->QueueCommand("OHMS"));
+    EXPECT_FALSE(form->QueueCommand("CAP")); // dropped: one is already waiting
     ASSERT_TRUE(traceHas("OHMS;*OPC?"));
     QTest::qWait(500);
     EXPECT_FALSE(sim->trace().lines().contains("CAP;*OPC?"));

@@ -1,5 +1,6 @@
 // The log's files from the main window: export, import, the meter's log and the crash journal.
 // The test plays the link thread where a download needs one.
+#include "FormParts.h"
 #include "FileFaults.h"
 #include "LogFiles.h"
 #include "QtPrinters.h"
@@ -14,85 +15,116 @@
 #include "gui/GraphPlot.h"
 #include "gui/LogSeries.h"
 #include "logging/LogTableModel.h"
+#include "gui/LogStatisticsForm.h"
 #include "gui/LoggerForm.h"
+#include "gui/LoggerSettingsForm.h"
+#include "logging/LogBook.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
 class LogFilesForm : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    TControlForm form{ControlFormOptions{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)}};
+    LogBook book;
+    std::shared_ptr<HandOver> link = std::make_shared<HandOver>();
+    TControlForm form{formOptions(dir, book, link)};
     TLoggerForm loggerForm{form.loggerPlace()};
     TGraphForm graphForm{form.graphPlace()};
+    TLoggerSettingsForm loggerSettings;
     QString journalFolder = dir.filePath("journal");
+
+    static ControlFormOptions formOptions(const QTemporaryDir &dir, LogBook &book, const std::shared_ptr<HandOver> &link)
+    {
+        ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+        options.logBook = &book;
+        options.handOver = link;
+        return options;
+    }
 
     void SetUp() override
     {
         MessageBox::takeAsked();
-        form.attachWindows(nullptr, &loggerForm, &graphForm, nullptr);
-        form.strIDN = TestIdn;
+        form.attachWindows(nullptr, &loggerForm, &graphForm, &loggerSettings);
+        book.setIdentification(TestIdn);
         form.show();
     }
 
-    const LogStore &log() const { return form.Logging.Log; }
-    QString status() const { return form.Status->text(); }
+    const LogStore &log() const { return book.store(); }
+    QString status() const { return statusText(form); }
+    const QAbstractItemModel &model() const { return *part<QTableView>(loggerForm, "LogGrid")->model(); }
+    LogSeries &series(const char *name) const { return *part<LogSeries>(graphForm, name); }
+    QProgressBar &progressBar() const { return *part<QProgressBar>(form, "ProgBar"); }
+    QPushButton &cancelButton() const { return *part<QPushButton>(form, "ProgCancelButton"); }
 
     // The log holds these rows, saved or not.
-    void holdLog(LogStore prepared, bool saved = false)
-    {
-        form.Logging.Log.replaceAll(std::move(prepared));
-        form.Logging.Log.LogSaved = saved;
-        form.RefreshPanelKeys();
-    }
+    void holdLog(LogStore prepared, bool saved = false) { ::holdLog(book, std::move(prepared), saved); }
 
     bool idle()
     {
-        return QTest::qWaitFor([&] { return !form.logBusy(); }, 10000);
+        return QTest::qWaitFor([&] { return !book.busy(); }, 10000);
     }
 
     void exportTo(const QString &path)
     {
         FileDialog::setNextFileName(path);
-        form.ExportAllMenu->trigger();
+        action(form, "ExportAllMenu")->trigger();
         ASSERT_TRUE(idle());
     }
 
     void importFrom(const QString &path)
     {
         FileDialog::setNextFileName(path);
-        form.ImportMenu->trigger();
+        action(form, "ImportMenu")->trigger();
         ASSERT_TRUE(idle());
     }
 
-    // Connected as far as the window knows, with the units locked; no link thread.
+    // Connected as far as the window knows, logging at every reading; the first reading locks the
+    // units (Vdc). No link thread: the test posts the replies.
     void connect()
     {
         form.SetConnectionState(Connected);
-        form.Display.table.lockedUnits[SlotMain] = QStringLiteral("Vdc");
-        form.iLogInterval = 0;
+        setLogInterval(form, loggerSettings, "0");
+        deliverReading();
     }
 
-    // One poll cycle's main reply and the display tick that takes it (and logs it while running).
-    void deliverReading()
+    // One poll cycle's main reply (and 2nd reply) and the display tick that takes it (and logs it while running).
+    void deliverReading(const QString &second = {})
     {
-        form.Link->postMainReply(QStringLiteral("1.50000e+00 VDC"));
+        link->postMainReply(QStringLiteral("1.50000e+00 VDC"));
+        if (!second.isEmpty())
+            link->postSecondReply(second);
         form.UpdateTimerTimer();
     }
 
     QString journalPath() const { return QDir(journalFolder).filePath(QStringLiteral("unsaved-log-1.csv")); }
     qsizetype journalReadings() const { return readCsvLog(fileBytes(journalPath())).readings; }
 };
+
+// A log of that many readings, one a second.
+LogStore manyReadings(int rows)
+{
+    LogStore log;
+    log.setUnitHeaders("Vdc", "");
+    for (int i = 1; i <= rows; ++i)
+        log.appendRow(readingRow(i, i, i, i));
+    return log;
+}
 
 } // namespace
 
@@ -104,14 +136,14 @@ TEST_F(LogFilesForm, ExportWritesTheFileAndMarksTheLogSaved)
               utf16File("Data Log;\"ORVELTRON, K472, 0, 1.01\";V;Hz\r\n1;0;1.2345;50.01\r\n2;1;1.2347;--\r\n"));
     EXPECT_TRUE(log().LogSaved);
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
-    EXPECT_FALSE(form.ProgBar->isVisible());
-    EXPECT_TRUE(form.ExportAllMenu->isEnabled());
+    EXPECT_FALSE(progressBar().isVisible());
+    EXPECT_TRUE(action(form, "ExportAllMenu")->isEnabled());
 }
 
 TEST_F(LogFilesForm, ExportInTheTablesColumnOrder)
 {
     holdLog(twoReadings());
-    loggerForm.LogGrid->horizontalHeader()->moveSection(0, 3); // "ID" dragged to the end
+    part<QTableView>(loggerForm, "LogGrid")->horizontalHeader()->moveSection(0, 3); // "ID" dragged to the end
     exportTo(dir.filePath("moved.csv"));
     EXPECT_EQ(fileBytes(dir.filePath("moved.csv")),
               utf16File("Data Log;\"ORVELTRON, K472, 0, 1.01\";Hz;ID\r\n0;1.2345;50.01;1\r\n1;1.2347;--;2\r\n"));
@@ -127,12 +159,14 @@ TEST_F(LogFilesForm, AFailedExportIsReportedAndTheLogStaysUnsaved)
     holdLog(std::move(big));
     {
         const FileSizeLimit full(4096);
+        MessageBox::setNextAnswer(QMessageBox::Yes); // replace the file
         exportTo(path);
     }
     const QStringList asked = MessageBox::takeAsked();
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].startsWith("COULDN'T EXPORT THE LOG\n\nCannot write " + QDir::toNativeSeparators(path) + ": "))
-        << asked[0].toStdString();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].startsWith("log.csv already exists.")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].startsWith("COULDN'T EXPORT THE LOG\n\nCannot write " + QDir::toNativeSeparators(path) + ": "))
+        << asked[1].toStdString();
     EXPECT_FALSE(log().LogSaved);
     EXPECT_EQ(fileBytes(path), "the previous export");
     EXPECT_FALSE(QFile::exists(dir.filePath("log.BAK")));
@@ -161,17 +195,157 @@ TEST_F(LogFilesForm, ImportOfAnExportedFileGivesTheSameLogAndTheSameBytes)
     EXPECT_TRUE(sameLog(log(), original));
     EXPECT_TRUE(log().LogSaved);
     EXPECT_DOUBLE_EQ(log().ElapsedOffset, 130);
-    EXPECT_EQ(form.LogModel->rowCount(), 40);
-    EXPECT_EQ(form.LogModel->headerData(2, Qt::Horizontal).toString(), "mVdc");
+    EXPECT_EQ(model().rowCount(), 40);
+    EXPECT_EQ(model().headerData(2, Qt::Horizontal).toString(), "mVdc");
     EXPECT_TRUE(loggerForm.isVisible());
     // Rows whose reading is "--" are in the table but give no point.
-    EXPECT_EQ(graphForm.Series1->pointCount(), 30);
-    EXPECT_EQ(graphForm.Series2->pointCount(), 32);
-    EXPECT_EQ(graphForm.Graph->yAxis->label(), "Main Reading mVdc");
-    EXPECT_EQ(graphForm.Graph->yAxis2->label(), "2nd Reading Hz");
+    EXPECT_EQ(series("Series1").pointCount(), 30);
+    EXPECT_EQ(part<LogSeries>(graphForm, "Series2")->pointCount(), 32);
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis->label(), "Main Reading mVdc");
+    EXPECT_EQ(part<GraphPlot>(graphForm, "Graph")->yAxis2->label(), "2nd Reading Hz");
 
     exportTo(dir.filePath("again.csv"));
     EXPECT_EQ(fileBytes(dir.filePath("again.csv")), bytes);
+}
+
+// A file saved again by a spreadsheet: its number forms are kept as written, and plotted and counted.
+TEST_F(LogFilesForm, SpreadsheetNumberFormsArePlottedAndCounted)
+{
+    const QString path = dir.filePath("sheet.csv");
+    const QString text = QStringLiteral("Data Log;\"x\";Vdc;Hz\r\n"
+                                        "1;0.50;1.2E-06;+5\r\n"
+                                        "2;1E+00;1e-6;5.00\r\n"
+                                        "3;1.5;120.50;--\r\n");
+    ASSERT_TRUE(writeFileBytes(path, utf16File(text)));
+    importFrom(path);
+    EXPECT_EQ(status(), "Imported 3 readings");
+    EXPECT_EQ(model().data(model().index(0, 2)).toString(), "1.2E-06");
+    EXPECT_EQ(model().data(model().index(2, 2)).toString(), "120.50");
+    EXPECT_EQ(series("Series1").pointCount(), 3);
+    EXPECT_EQ(series("Series2").pointCount(), 2);
+    EXPECT_EQ(series("Series1").keyAt(1), 1.0);
+
+    form.LogStatisticsActionExecute();
+    TLogStatisticsForm *statistics = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == "LogStatisticsForm")
+            statistics = qobject_cast<TLogStatisticsForm *>(window);
+    ASSERT_TRUE(statistics);
+    EXPECT_EQ(statistics->text(0, 1), "3");     // main readings counted
+    EXPECT_EQ(statistics->text(0, 5), "120.5"); // their maximum
+    EXPECT_EQ(statistics->text(1, 1), "2");
+    statistics->close();
+
+    // The next run's time stamps continue from the last one, "1.5".
+    EXPECT_DOUBLE_EQ(log().ElapsedOffset, 1.5);
+    exportTo(dir.filePath("again.csv"));
+    EXPECT_EQ(fileBytes(dir.filePath("again.csv")), utf16File(QString(text).replace("\"x\"", "\"" + TestIdn + "\"")));
+}
+
+// An export asks about replacing the file it writes: "data.txt" writes "data.txt.csv".
+TEST_F(LogFilesForm, TheOverwriteQuestionNamesTheFileWritten)
+{
+    holdLog(twoReadings());
+    ASSERT_TRUE(writeFileBytes(dir.filePath("data.txt"), "not the log"));
+    exportTo(dir.filePath("data.txt")); // data.txt.csv is not there yet: no question
+    EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+    const QByteArray written = fileBytes(dir.filePath("data.txt.csv"));
+    EXPECT_TRUE(written.startsWith(utf16File("Data Log;")));
+    EXPECT_EQ(fileBytes(dir.filePath("data.txt")), "not the log");
+
+    holdLog(manyReadings(3));
+    MessageBox::setNextAnswer(QMessageBox::No);
+    exportTo(dir.filePath("data.txt"));
+    EXPECT_EQ(MessageBox::takeAsked(),
+              QStringList{"data.txt.csv already exists.\nDo you want to replace it?\n\n"
+                          + QDir::toNativeSeparators(dir.filePath("data.txt.csv"))});
+    EXPECT_EQ(fileBytes(dir.filePath("data.txt.csv")), written);
+    EXPECT_FALSE(log().LogSaved);
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    exportTo(dir.filePath("data.txt"));
+    EXPECT_EQ(MessageBox::takeAsked().size(), 1);
+    EXPECT_NE(fileBytes(dir.filePath("data.txt.csv")), written);
+    EXPECT_TRUE(log().LogSaved);
+    EXPECT_EQ(fileBytes(dir.filePath("data.txt.BAK")), written); // the replaced file is the backup
+}
+
+// A named pipe would hold the export until something reads it: it is refused at once.
+TEST_F(LogFilesForm, ExportingToANamedPipeIsRefusedAtOnce)
+{
+    holdLog(twoReadings());
+    const QString pipe = dir.filePath("pipe.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    MessageBox::setNextAnswer(QMessageBox::Yes); // it exists: replace it
+    QElapsedTimer timer;
+    timer.start();
+    FileDialog::setNextFileName(pipe);
+    action(form, "ExportAllMenu")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !book.busy(); }, 1000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    const QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1],
+              "COULDN'T EXPORT THE LOG\n\nCannot write " + QDir::toNativeSeparators(pipe) + ": it is a named pipe or a socket, not a file");
+    EXPECT_FALSE(log().LogSaved);
+}
+
+// Cancelled while it writes, an export leaves the previous file and its backup as they were.
+TEST_F(LogFilesForm, ACancelledExportLeavesTheFileAndItsBackup)
+{
+    const QString path = dir.filePath("log.csv");
+    ASSERT_TRUE(writeFileBytes(path, "the previous export"));
+    ASSERT_TRUE(writeFileBytes(dir.filePath("log.BAK"), "the one before"));
+    holdLog(manyReadings(2'000'000));
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    FileDialog::setNextFileName(path);
+    action(form, "ExportAllMenu")->trigger();
+    ASSERT_TRUE(book.busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelButton().isVisible(); }, 5000));
+    cancelButton().click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(status(), "Export cancelled - " + QDir::toNativeSeparators(path) + " and its backup are as they were");
+    EXPECT_EQ(fileBytes(path), "the previous export");
+    EXPECT_EQ(fileBytes(dir.filePath("log.BAK")), "the one before");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"log.BAK", "log.csv"}));
+    EXPECT_FALSE(log().LogSaved);
+    EXPECT_FALSE(cancelButton().isVisible());
+    EXPECT_FALSE(progressBar().isVisible());
+    EXPECT_EQ(MessageBox::takeAsked().size(), 1); // the overwrite question; no error
+}
+
+// Closing the program during a large export asks whether to stop it, then ends at once, the old
+// file untouched.
+TEST(LogFilesClose, ClosingDuringAnExportStopsItAndEndsWithinASecond)
+{
+    QTemporaryDir dir;
+    auto book = std::make_unique<LogBook>();
+    ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+    options.logBook = book.get();
+    auto form = std::make_unique<TControlForm>(options);
+    form->show();
+    MessageBox::takeAsked();
+    holdLog(*book, manyReadings(4'000'000), true);
+    const QString path = dir.filePath("log.csv");
+    ASSERT_TRUE(writeFileBytes(path, "the previous export"));
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    FileDialog::setNextFileName(path);
+    action(*form, "ExportAllMenu")->trigger();
+    ASSERT_TRUE(book->busy());
+
+    QElapsedTimer timer;
+    timer.start();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 1000));
+    form.reset();
+    book.reset(); // waits for the export's thread, which stops at its next block
+    EXPECT_LT(timer.elapsed(), 1000);
+    const QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].startsWith("EXPORT IN PROGRESS. STOP IT AND EXIT?\n\n")) << asked[1].toStdString();
+    EXPECT_EQ(fileBytes(path), "the previous export");
+    EXPECT_FALSE(QFile::exists(dir.filePath("log.BAK")));
 }
 
 struct ImportFailure {
@@ -199,16 +373,16 @@ TEST_P(LogFilesImportFailures, LeaveTheirText)
     importFrom(path);
     EXPECT_EQ(status(), QString::fromUtf8(c.status).replace("PATH", QDir::toNativeSeparators(path)));
     EXPECT_EQ(log().rowCount(), c.logKept ? 2 : 0);
-    EXPECT_EQ(graphForm.Series1->pointCount(), 0);
-    EXPECT_FALSE(form.ProgBar->isVisible());
+    EXPECT_EQ(series("Series1").pointCount(), c.logKept ? 2 : 0);
+    EXPECT_FALSE(progressBar().isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LogFilesImportFailures,
-                         ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH", true},
-                                           ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n",
-                                                         "Failed to find any readings in this file..", false},
-                                           ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
-                         CaseNamedBy<&ImportFailure::what>());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogFilesImportFailures,
+    ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH: No such file or directory", true},
+                      ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file..", false},
+                      ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
+    CaseNamedBy<&ImportFailure::what>());
 
 TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
 {
@@ -218,7 +392,7 @@ TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
 
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     FileDialog::setNextFileName(path);
-    form.ImportMenu->trigger();
+    action(form, "ImportMenu")->trigger();
     EXPECT_EQ(MessageBox::takeAsked(),
               QStringList{"UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is log data that hasn't been saved. If you import a file, it will "
                           "get overwritten. Are you sure you want to import a file?"});
@@ -226,7 +400,7 @@ TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
     EXPECT_EQ(log().rowCount(), 2);
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    form.ImportMenu->trigger(); // the dialog picks the file named before
+    action(form, "ImportMenu")->trigger(); // the dialog picks the file named before
     ASSERT_TRUE(idle());
     EXPECT_EQ(log().rowCount(), 1);
     EXPECT_EQ(log().header(LogStore::Data1Column), "A");
@@ -240,19 +414,39 @@ TEST_F(LogFilesForm, ALargeImportShowsTheProgressBarOnTheMainWindow)
     const QString path = dir.filePath("big.csv");
     ASSERT_TRUE(writeFileBytes(path, exported(big)));
     FileDialog::setNextFileName(path);
-    form.ImportMenu->trigger();
-    EXPECT_FALSE(form.ImportMenu->isEnabled()); // the log is busy until the outcome is in
+    action(form, "ImportMenu")->trigger();
+    EXPECT_FALSE(action(form, "ImportMenu")->isEnabled()); // the log is busy until the outcome is in
     bool barShown = false;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            barShown = barShown || form.ProgBar->isVisible();
-            return !form.logBusy();
+            barShown = barShown || progressBar().isVisible();
+            return !book.busy();
         },
         30000));
     EXPECT_TRUE(barShown);
-    EXPECT_FALSE(form.ProgBar->isVisible());
+    EXPECT_FALSE(progressBar().isVisible());
     EXPECT_EQ(log().rowCount(), 300'000);
-    EXPECT_TRUE(form.ImportMenu->isEnabled());
+    EXPECT_TRUE(action(form, "ImportMenu")->isEnabled());
+}
+
+// Cancelled while it reads, an import leaves the log as it was.
+TEST_F(LogFilesForm, ACancelledImportLeavesTheLogAsItWas)
+{
+    holdLog(twoReadings(), true);
+    const QString path = dir.filePath("big.csv");
+    ASSERT_TRUE(writeFileBytes(path, exported(manyReadings(300'000))));
+    FileDialog::setNextFileName(path);
+    action(form, "ImportMenu")->trigger();
+    ASSERT_TRUE(book.busy());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(status(), "Import cancelled - the log is as it was");
+    EXPECT_TRUE(sameLog(log(), twoReadings()));
+    EXPECT_TRUE(log().LogSaved);
+    EXPECT_EQ(model().rowCount(), 2);
+    EXPECT_EQ(series("Series1").pointCount(), 2);
+    EXPECT_FALSE(loggerForm.isVisible());
+    EXPECT_TRUE(action(form, "ImportMenu")->isEnabled());
 }
 
 // The download, with the test as the link thread: the command, its reply to the sink in pieces,
@@ -269,7 +463,7 @@ protected:
     std::optional<HandedCommand> handedLog()
     {
         form.UpdateTimerTimer();
-        std::optional<HandedCommand> command = form.Link->command();
+        std::optional<HandedCommand> command = link->command();
         if (!command || command->text != "LOG?" || !command->replySink)
             return std::nullopt;
         return command;
@@ -277,13 +471,13 @@ protected:
 
     void answer(const HandedCommand &command, int count, const QList<QByteArray> &pieces)
     {
-        form.Link->postLogCount(count);
+        link->postLogCount(count);
         qsizetype size = 0;
         for (const QByteArray &piece : pieces) {
             command.replySink(piece);
             size += piece.size();
         }
-        form.Link->postResult(command.id, count > 0 ? QString::number(size) : QStringLiteral("--"));
+        link->postResult(command.id, count > 0 ? QString::number(size) : QStringLiteral("--"));
         form.UpdateTimerTimer();
     }
 
@@ -319,21 +513,21 @@ TEST_P(LogFilesDownloads, FillTheLog)
 {
     const DownloadCase &c = GetParam();
     holdLog(twoReadings(), true);
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     EXPECT_EQ(status(), "Checking log file...");
     EXPECT_EQ(log().rowCount(), 0); // cleared before the meter answers
-    EXPECT_FALSE(form.DownloadLogMenu->isEnabled());
+    EXPECT_FALSE(action(form, "DownloadLogMenu")->isEnabled());
     const std::optional<HandedCommand> command = handedLog();
     ASSERT_TRUE(command);
     answer(*command, c.count, c.pieces);
     EXPECT_EQ(rows(), c.rows);
     EXPECT_EQ(status(), QString::fromUtf8(c.status));
-    EXPECT_EQ(form.LogModel->headerData(2, Qt::Horizontal).toString(), c.count > 0 ? "Values" : "");
-    EXPECT_EQ(form.LogModel->rowCount(), c.rows.size());
+    EXPECT_EQ(model().headerData(2, Qt::Horizontal).toString(), c.count > 0 ? "Values" : "");
+    EXPECT_EQ(model().rowCount(), c.rows.size());
     EXPECT_TRUE(log().LogSaved); // not changed by the download
-    EXPECT_EQ(graphForm.Series1->pointCount(), 0);
-    EXPECT_EQ(form.ExportAllMenu->isEnabled(), !c.rows.isEmpty());
-    EXPECT_TRUE(form.DownloadLogMenu->isEnabled());
+    EXPECT_EQ(series("Series1").pointCount(), 0);
+    EXPECT_EQ(action(form, "ExportAllMenu")->isEnabled(), !c.rows.isEmpty());
+    EXPECT_TRUE(action(form, "DownloadLogMenu")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogFilesDownloads,
@@ -357,10 +551,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogFilesDownloads,
 
 TEST_F(LogFilesDownload, ProgressCountsTheRecordsAsTheyArrive)
 {
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     const std::optional<HandedCommand> command = handedLog();
     ASSERT_TRUE(command);
-    form.Link->postLogCount(3);
+    link->postLogCount(3);
     command->replySink("1 2 V,2 3");
     form.UpdateTimerTimer();
     EXPECT_TRUE(status().startsWith("Retrieving data... please wait  ")) << status().toStdString();
@@ -374,29 +568,65 @@ TEST_F(LogFilesDownload, CancelInTheQuestionChangesNothing)
 {
     holdLog(twoReadings());
     MessageBox::setNextAnswer(QMessageBox::Cancel);
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     EXPECT_EQ(MessageBox::takeAsked(),
               QStringList{"EXISTING UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is already log data on the computer that hasn't been "
                           "saved. If you download from the hardware, it will get overwritten. Are you sure you want to download the "
                           "log file?"});
     EXPECT_EQ(log().rowCount(), 2);
     EXPECT_FALSE(handedLog());
-    EXPECT_FALSE(form.logBusy());
+    EXPECT_FALSE(book.busy());
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     EXPECT_EQ(log().rowCount(), 0);
     EXPECT_TRUE(handedLog());
 }
 
+// A reply the serial link cut at its limit: the records that came, reported as cut, the one cut in
+// two left out.
+TEST_F(LogFilesDownload, ACutReplyIsReportedAsCut)
+{
+    action(form, "DownloadLogMenu")->trigger();
+    const std::optional<HandedCommand> command = handedLog();
+    ASSERT_TRUE(command);
+    link->postLogCount(5);
+    command->replySink("1 2 V,2 3 V,3 4");
+    link->postResult(command->id, "15", true);
+    form.UpdateTimerTimer();
+    EXPECT_EQ(status(), "Download stopped at the 64 MiB reply limit - downloaded 2 of 5 records");
+    EXPECT_EQ(rows(), (QList<QStringList>{{"1", "--", "2", "V"}, {"2", "--", "3", "V"}}));
+    EXPECT_FALSE(book.busy());
+}
+
+// Cancelled while the records come: the status line says so, the link thread is told to drop the
+// rest, and readings show again at the next tick.
+TEST_F(LogFilesDownload, ACancelledDownloadSaysSoAndReadingsResume)
+{
+    action(form, "DownloadLogMenu")->trigger();
+    const std::optional<HandedCommand> command = handedLog();
+    ASSERT_TRUE(command);
+    link->postLogCount(3);
+    EXPECT_TRUE(command->replySink("1 2 V,"));
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(status(), "Download cancelled");
+    EXPECT_FALSE(command->replySink("2 3 V,"));
+    EXPECT_FALSE(book.busy());
+    EXPECT_EQ(log().rowCount(), 0);
+    EXPECT_TRUE(action(form, "DownloadLogMenu")->isEnabled());
+    deliverReading();
+    EXPECT_EQ(label(form, "CurrentReading")->text(), "1.50000");
+    EXPECT_EQ(status(), "Download cancelled");
+}
+
 TEST_F(LogFilesDownload, TheDownloadEndsWithItsConnection)
 {
-    form.DownloadLogMenu->trigger();
+    action(form, "DownloadLogMenu")->trigger();
     ASSERT_TRUE(handedLog());
-    EXPECT_TRUE(form.logBusy());
+    EXPECT_TRUE(book.busy());
     form.SetConnectionState(Disconnected);
-    EXPECT_FALSE(form.logBusy());
-    EXPECT_TRUE(form.ImportMenu->isEnabled());
+    EXPECT_FALSE(book.busy());
+    EXPECT_TRUE(action(form, "ImportMenu")->isEnabled());
 }
 
 // The crash journal follows the log.
@@ -406,7 +636,7 @@ TEST_F(LogFilesForm, TheJournalHoldsWhatWasLoggedSinceTheLogWasLastSaved)
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty()); // nothing left behind
     connect();
     form.RunStopButtonClick();
-    ASSERT_TRUE(form.LoggingRunning);
+    ASSERT_TRUE(book.running());
     for (int i = 0; i < 3; ++i)
         deliverReading();
     ASSERT_EQ(log().rowCount(), 3);
@@ -454,7 +684,7 @@ public:
     void downloadSomething()
     {
         MessageBox::setNextAnswer(QMessageBox::Ok);
-        form.DownloadLogMenu->trigger();
+        action(form, "DownloadLogMenu")->trigger();
     }
     void exit() { form.FormClose(); }
 };
@@ -499,35 +729,106 @@ TEST_P(LogFilesRecovery, TheJournalLeftBehindIsOffered)
     ASSERT_TRUE(QDir().mkpath(journalFolder));
     ASSERT_TRUE(writeFileBytes(journalPath(), exported(left)));
 
-    const bool yes = GetParam().answer == QMessageBox::Yes;
-    MessageBox::setNextAnswer(GetParam().answer);
+    const QMessageBox::StandardButton answer = GetParam().answer;
+    MessageBox::setNextAnswer(answer);
     form.startJournal(journalFolder);
     ASSERT_TRUE(idle());
     const QStringList asked = MessageBox::takeAsked();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith("RECOVER UNSAVED LOG?\n\n")) << asked[0].toStdString();
     EXPECT_TRUE(asked[0].contains(" 3 readings, the last taken on ")) << asked[0].toStdString();
-    if (yes) {
+    if (answer == QMessageBox::Yes) {
         EXPECT_TRUE(sameLog(log(), left));
         EXPECT_FALSE(log().LogSaved);
         EXPECT_EQ(status(), "Recovered 3 readings from the log journal");
-        EXPECT_EQ(graphForm.Series1->pointCount(), 3);
+        EXPECT_EQ(series("Series1").pointCount(), 3);
         // The journal goes on with the next run.
         connect();
-        form.Display.table.lockedUnits[SlotSub] = QStringLiteral("Hz");
+        deliverReading(QStringLiteral("5.00000e+01 Hz")); // the 2nd display's units too
         form.RunStopButtonClick();
         deliverReading();
         form.RunStopButtonClick();
         EXPECT_EQ(journalReadings(), 4);
-    } else {
+    } else if (answer == QMessageBox::Discard) {
         EXPECT_EQ(log().rowCount(), 0);
         EXPECT_FALSE(QFile::exists(journalPath()));
+    } else {
+        EXPECT_EQ(log().rowCount(), 0);
+        EXPECT_EQ(journalReadings(), 3);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogFilesRecovery,
-                         ::testing::Values(RecoveryCase{"Yes loads it", QMessageBox::Yes}, RecoveryCase{"No deletes it", QMessageBox::No}),
+                         ::testing::Values(RecoveryCase{"Recover loads it", QMessageBox::Yes},
+                                           RecoveryCase{"Delete readings deletes it", QMessageBox::Discard},
+                                           RecoveryCase{"Decide later keeps it", QMessageBox::Cancel}),
                          CaseNamedBy<&RecoveryCase::what>());
+
+// The recovery question's buttons say what they do; closing it with Esc deletes nothing: this run
+// keeps a journal of its own beside the one left behind, which the next start offers again.
+TEST(LogFilesRecoveryQuestion, EscKeepsTheJournalForTheNextStart)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("journal");
+    const QString leftBehind = QDir(folder).filePath("unsaved-log-1.csv");
+    LogStore left;
+    left.setUnitHeaders("Vdc", "");
+    for (int i = 1; i <= 3; ++i)
+        left.appendRow(readingRow(i, i * 0.25, 1.5, std::nullopt));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFileBytes(leftBehind, exported(left)));
+    MessageBox::takeAsked();
+    {
+        LogBook book;
+        ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+        options.logBook = &book;
+        TControlForm form(options);
+        form.show();
+        form.startJournal(folder);
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = form.findChild<QMessageBox *>();
+                return box && box->isVisible();
+            },
+            10000));
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Recover");
+        EXPECT_EQ(box->button(QMessageBox::Discard)->text(), "&Delete readings");
+        EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "Decide &later");
+        EXPECT_TRUE(box->text().endsWith("Recover loads them into the log. Delete readings deletes them for good. Decide later keeps "
+                                         "them and asks again at the next start."))
+            << box->text().toStdString();
+        QTest::keyClick(box, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !book.busy(); }, 5000));
+        EXPECT_EQ(book.count(), 0);
+        EXPECT_EQ(readCsvLog(fileBytes(leftBehind)).readings, 3);
+
+        // This run's readings go to a journal of their own.
+        book.startRun("Vdc", "");
+        book.append(readingRow(1, 0, 2.5, std::nullopt));
+        EXPECT_EQ(book.journalPath(), QDir(folder).filePath("unsaved-log-2.csv"));
+        EXPECT_EQ(readCsvLog(fileBytes(book.journalPath())).readings, 1);
+        EXPECT_EQ(readCsvLog(fileBytes(leftBehind)).readings, 3);
+        book.stopRun();
+        book.clear();
+        form.FormClose();
+    }
+    EXPECT_EQ(MessageBox::takeAsked().size(), 1);
+    EXPECT_EQ(readCsvLog(fileBytes(leftBehind)).readings, 3);
+
+    // The next start asks again.
+    LogBook book;
+    ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+    options.logBook = &book;
+    TControlForm form(options);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    form.startJournal(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !book.busy(); }, 10000));
+    const QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("RECOVER UNSAVED LOG?")) << asked[0].toStdString();
+    EXPECT_TRUE(sameLog(book.store(), left));
+}
 
 // A journal whose last row a crash cut short: its whole readings are offered and the journal goes
 // on from them, on a line of its own.

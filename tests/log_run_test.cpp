@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "logging/LogPoints.h"
 #include "logging/LogRun.h"
 #include "logging/LoggingTick.h"
 
@@ -164,7 +165,7 @@ TEST_F(LogRunTest, InvalidReadingsAreDashesAndNoNumbers)
     EXPECT_EQ(cell(1, LogStore::Data1Column), "--");
     EXPECT_FALSE(run.Log.cellNumber(1, LogStore::Data1Column));
     EXPECT_FALSE(run.Log.cellNumber(0, LogStore::Data2Column));
-    EXPECT_EQ(run.Log.summary(LogStore::Data2Column).count, 0);
+    EXPECT_EQ(LogPoints::of(run.Log).second.size(), 0);
     EXPECT_FALSE(run.Log.LogSaved);
 }
 

@@ -13,27 +13,31 @@ struct CellCase {
     LogCell cell;
     QString text;                 // what the table shows
     std::optional<double> number; // what the graph takes
+    bool ownText;                 // kept as its text, not as a number
 };
 
 class LogStoreCells : public ::testing::TestWithParam<CellCase> {};
 
 const CellCase cellCases[] = {
-    {"Integer", LogCell::number(3), "3", 3.0},
-    {"Hundredths", LogCell::number(12.34), "12.34", 12.34},
-    {"Negative", LogCell::number(-0.000123), "-0.000123", -0.000123},
-    {"Tiny", LogCell::number(1.5e-7), "1.5E-7", 1.5e-7},
-    {"Huge", LogCell::number(1e20), "1E20", 1e20},
-    {"NegativeZeroShowsAsZero", LogCell::number(-0.0), "0", -0.0},
-    {"NotFiniteIsText", LogCell::number(INFINITY), "INF", std::nullopt},
-    {"Dashes", LogCell::dashes(), "--", std::nullopt},
-    {"CanonicalTextIsANumber", LogCell::fromText("1.2345"), "1.2345", 1.2345},
-    {"TrailingZeroStaysText", LogCell::fromText("1.50"), "1.50", std::nullopt},
-    {"LeadingPlusStaysText", LogCell::fromText("+1.234E+00"), "+1.234E+00", std::nullopt},
-    {"GroupedStaysText", LogCell::fromText("1,000"), "1,000", std::nullopt},
-    {"NegativeZeroTextStaysText", LogCell::fromText("-0"), "-0", std::nullopt},
-    {"WordStaysText", LogCell::fromText("VDC"), "VDC", std::nullopt},
-    {"EmptyStaysEmpty", LogCell::fromText(""), "", std::nullopt},
-    {"NumberTextKeptAsText", LogCell::text("2"), "2", std::nullopt},
+    {"Integer", LogCell::number(3), "3", 3.0, false},
+    {"Hundredths", LogCell::number(12.34), "12.34", 12.34, false},
+    {"Negative", LogCell::number(-0.000123), "-0.000123", -0.000123, false},
+    {"Tiny", LogCell::number(1.5e-7), "1.5E-7", 1.5e-7, false},
+    {"Huge", LogCell::number(1e20), "1E20", 1e20, false},
+    {"NegativeZeroShowsAsZero", LogCell::number(-0.0), "0", -0.0, false},
+    {"NotFiniteIsText", LogCell::number(INFINITY), "INF", std::nullopt, true},
+    {"Dashes", LogCell::dashes(), "--", std::nullopt, true},
+    {"CanonicalTextIsANumber", LogCell::fromText("1.2345"), "1.2345", 1.2345, false},
+    // Other forms of a number keep their text and give their value.
+    {"TrailingZeroKeepsItsText", LogCell::fromText("1.50"), "1.50", 1.5, true},
+    {"LeadingPlusKeepsItsText", LogCell::fromText("+1.234E+00"), "+1.234E+00", 1.234, true},
+    {"SpreadsheetExponentKeepsItsText", LogCell::fromText("1.2E-06"), "1.2E-06", 1.2e-6, true},
+    {"LowerCaseExponentKeepsItsText", LogCell::fromText("1e-6"), "1e-6", 1e-6, true},
+    {"NegativeZeroTextKeepsItsText", LogCell::fromText("-0"), "-0", -0.0, true},
+    {"NumberTextKeptAsText", LogCell::text("2"), "2", 2.0, true},
+    {"GroupedStaysText", LogCell::fromText("1,000"), "1,000", std::nullopt, true},
+    {"WordStaysText", LogCell::fromText("VDC"), "VDC", std::nullopt, true},
+    {"EmptyStaysEmpty", LogCell::fromText(""), "", std::nullopt, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cells, LogStoreCells, ::testing::ValuesIn(cellCases),
@@ -47,6 +51,7 @@ TEST_P(LogStoreCells, ReadBackExactly)
     LogStore store;
     store.appendRow({LogCell::number(1), LogCell::number(0), c.cell, LogCell::dashes()});
     EXPECT_EQ(store.cellText(0, LogStore::Data1Column), c.text);
+    EXPECT_EQ(store.isTextCell(0, LogStore::Data1Column), c.ownText);
     const std::optional<double> number = store.cellNumber(0, LogStore::Data1Column);
     ASSERT_EQ(number.has_value(), c.number.has_value());
     if (number) {
@@ -150,7 +155,6 @@ TEST(LogStore, HeadersCountersAndClear)
     EXPECT_EQ(store.LastElapsed, 0);
     EXPECT_EQ(store.ElapsedOffset, 0);
     EXPECT_TRUE(store.LogSaved); // clearing leaves it
-    EXPECT_EQ(store.summary(LogStore::Data1Column).count, 0);
 }
 
 TEST(LogStore, ReplaceAllTakesAPreparedStoreInOneStep)
@@ -166,8 +170,9 @@ TEST(LogStore, ReplaceAllTakesAPreparedStoreInOneStep)
     prepared.LogSaved = true;
 
     const quint64 generation = store.generation();
-    store.replaceAll(std::move(prepared));
-    EXPECT_GT(store.generation(), generation);
+    const LogStore previous = store.replaceAll(std::move(prepared));
+    EXPECT_EQ(store.generation(), generation + 1);
+    EXPECT_EQ(previous.rowCount(), 1);
     ASSERT_EQ(store.rowCount(), 2);
     EXPECT_EQ(store.header(LogStore::Data1Column), "Values");
     EXPECT_EQ(store.cellText(1, LogStore::IndexColumn), "8");
@@ -177,7 +182,7 @@ TEST(LogStore, ReplaceAllTakesAPreparedStoreInOneStep)
     EXPECT_EQ(store.cellText(1, LogStore::Data2Column), "VDC");
     EXPECT_EQ(store.ElapsedOffset, 4.5);
     EXPECT_TRUE(store.LogSaved);
-    EXPECT_EQ(store.summary(LogStore::Data1Column).count, 0); // no numbers with a time
+    EXPECT_EQ(store.cellNumber(1, LogStore::Data1Column), 1.3);
 }
 
 TEST(LogStore, RowsAcrossChunksStayInPlace)
@@ -197,107 +202,4 @@ TEST(LogStore, RowsAcrossChunksStayInPlace)
     EXPECT_GE(store.allocatedBytes(), chunks);
     EXPECT_LT(store.allocatedBytes(), chunks + chunks / 20);
     EXPECT_LT(LogStore().allocatedBytes(), 1024);
-}
-
-namespace {
-// The figures straight from the definitions, over all rows with a numeric time and value.
-LogSummary direct(const LogStore &store, int column, qsizetype begin, qsizetype end)
-{
-    LogSummary s;
-    std::vector<double> values;
-    for (qsizetype r = begin; r < end; ++r) {
-        const auto t = store.cellNumber(r, LogStore::TimeStampColumn);
-        const auto v = store.cellNumber(r, column);
-        if (!t || !v)
-            continue;
-        values.push_back(*v);
-        s.firstTime = values.size() == 1 ? *t : std::min(s.firstTime, *t);
-        s.lastTime = values.size() == 1 ? *t : std::max(s.lastTime, *t);
-    }
-    s.count = qsizetype(values.size());
-    if (values.empty())
-        return s;
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    s.mean = sum / double(values.size());
-    for (double v : values)
-        s.m2 += (v - s.mean) * (v - s.mean);
-    s.min = *std::min_element(values.begin(), values.end());
-    s.max = *std::max_element(values.begin(), values.end());
-    return s;
-}
-
-void expectClose(const LogSummary &got, const LogSummary &want)
-{
-    ASSERT_EQ(got.count, want.count);
-    if (want.count == 0)
-        return;
-    EXPECT_NEAR(got.mean, want.mean, 1e-9 * std::max(1.0, std::fabs(want.mean)));
-    EXPECT_NEAR(got.m2, want.m2, 1e-7 * std::max(1.0, want.m2));
-    EXPECT_EQ(got.min, want.min);
-    EXPECT_EQ(got.max, want.max);
-    EXPECT_EQ(got.firstTime, want.firstTime);
-    EXPECT_EQ(got.lastTime, want.lastTime);
-}
-
-// A log of readings near 10 V with some invalid ones, a reading per 0.25 s.
-LogStore sampleLog(qsizetype rows)
-{
-    LogStore store;
-    std::mt19937 random(472);
-    std::normal_distribution<double> noise(10.0, 0.01);
-    for (qsizetype r = 0; r < rows; ++r) {
-        const bool mainValid = r % 13 != 5;
-        const bool subValid = r % 3 == 0;
-        store.appendRow({LogCell::number(double(r + 1)), LogCell::number(double(r) * 0.25),
-                         mainValid ? LogCell::number(noise(random)) : LogCell::dashes(),
-                         subValid ? LogCell::number(50 + double(r % 10) / 100) : LogCell::dashes()});
-    }
-    return store;
-}
-} // namespace
-
-TEST(LogStore, SummariesMatchADirectComputation)
-{
-    const LogStore store = sampleLog(5000);
-    for (int column : {int(LogStore::Data1Column), int(LogStore::Data2Column)})
-        expectClose(store.summary(column), direct(store, column, 0, store.rowCount()));
-    const LogSummary &main = store.summary(LogStore::Data1Column);
-    ASSERT_TRUE(main.standardDeviation());
-    EXPECT_NEAR(*main.standardDeviation(), std::sqrt(main.m2 / double(main.count - 1)), 1e-15);
-}
-
-TEST(LogStore, RangeSummariesMatchADirectComputation)
-{
-    const LogStore store = sampleLog(10000); // time stamps 0 .. 2499.75 s
-    const struct {
-        double lower, upper;
-        qsizetype first, end;
-    } ranges[] = {
-        {0, 2499.75, 0, 10000},       // everything
-        {100, 110, 400, 441},         // inside one block
-        {200.1, 2000.2, 801, 8001},   // whole blocks between partial ones
-        {255.75, 256.25, 1023, 1026}, // across a block edge
-        {-5, -1, 0, 0},               // before the log
-        {3000, 4000, 10000, 10000},   // after it
-        {7, 6, 28, 28},               // an empty range
-    };
-    for (const auto &range : ranges) {
-        SCOPED_TRACE(range.lower);
-        EXPECT_EQ(store.rowsInTimeRange(range.lower, range.upper), std::pair(range.first, range.end));
-        for (int column : {int(LogStore::Data1Column), int(LogStore::Data2Column)})
-            expectClose(store.rangeSummary(column, range.lower, range.upper), direct(store, column, range.first, range.end));
-    }
-}
-
-TEST(LogStore, NoSpreadWithOneReading)
-{
-    LogSummary s;
-    s.add(1, 5);
-    EXPECT_FALSE(s.standardDeviation());
-    EXPECT_EQ(s.timeSpan(), 0);
-    s.add(3, 7);
-    EXPECT_EQ(s.timeSpan(), 2);
-    EXPECT_DOUBLE_EQ(*s.standardDeviation(), std::sqrt(2.0));
 }

@@ -1,5 +1,6 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
-#include "logging/LogRun.h"
+#include "logging/LogBook.h"
 #include "logging/LogTableModel.h"
 #include "logging/LogViewUpdater.h"
 #include "gui/LoggerForm.h"
@@ -17,16 +18,23 @@ namespace {
 
 class LogTableTest : public ::testing::Test {
 protected:
-    LogRun run;
-    LogTableModel model{run.Log};
-    LogViewUpdater updater{model};
+    LogBook book;
+    LogTableModel model{book.store()};
+    LogViewUpdater updater{book, model};
 
     void append(int n)
     {
         for (int i = 0; i < n; ++i) {
-            run.AppendReading(true, 1.5 + i, i % 2 == 0, 50);
-            updater.rowsAppended();
+            const qsizetype id = book.count() + 1;
+            book.append({LogCell::number(double(id)), LogCell::number(double(id) * 0.25), LogCell::number(1.5 + i),
+                         i % 2 == 0 ? LogCell::number(50) : LogCell::dashes()});
         }
+    }
+
+    // The table has taken the last batch.
+    bool caughtUp()
+    {
+        return QTest::qWaitFor([&] { return !model.behind(); }, 2000);
     }
 };
 
@@ -34,9 +42,9 @@ protected:
 
 TEST_F(LogTableTest, ShowsTheStoreReadOnly)
 {
-    run.SetLogging(true, "Vdc", "Hz");
+    book.startRun("Vdc", "Hz");
     append(2);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "ID");
@@ -79,19 +87,17 @@ TEST_F(LogTableTest, RowsArriveInBatchesAtMostEveryInterval)
 TEST_F(LogTableTest, ClearAndReplaceResetAtOnce)
 {
     append(10);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
-    run.ClearLog();
-    updater.updateNow();
+    book.clear();
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model.rowCount(), 0);
 
     LogStore prepared;
     prepared.setUnitHeaders("Values", "Units");
     prepared.appendRow({LogCell::fromText("1"), LogCell::dashes(), LogCell::fromText("+1.0E+00"), LogCell::fromText("VDC")});
-    run.Log.replaceAll(std::move(prepared));
-    updater.updateNow();
+    book.replace(std::move(prepared), LogPoints(), GraphTitles());
     EXPECT_EQ(reset.count(), 2);
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(headers.count(), 1);
@@ -111,10 +117,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
-    int topRow() const { return form.LogGrid->rowAt(0); }
+    int topRow() const { return part<QTableView>(form, "LogGrid")->rowAt(0); }
     bool lastRowInView() const
     {
-        const int bottom = form.LogGrid->rowAt(form.LogGrid->viewport()->height() - 1);
+        const int bottom = part<QTableView>(form, "LogGrid")->rowAt(part<QTableView>(form, "LogGrid")->viewport()->height() - 1);
         return bottom < 0 || bottom == model.rowCount() - 1;
     }
 };
@@ -126,42 +132,42 @@ TEST_F(LoggerFormTest, LayoutOfTheTable)
     EXPECT_EQ(form.windowTitle(), "Logger");
     EXPECT_EQ(form.size(), QSize(440, 235));
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
-    const QHeaderView *columns = form.LogGrid->horizontalHeader();
+    const QHeaderView *columns = part<QTableView>(form, "LogGrid")->horizontalHeader();
     EXPECT_EQ(columns->sectionSize(0), 57);
     EXPECT_EQ(columns->sectionSize(1), 152);
     EXPECT_EQ(columns->sectionSize(2), 100);
     EXPECT_EQ(columns->sectionSize(3), 100);
     EXPECT_TRUE(columns->sectionsMovable());
     EXPECT_EQ(columns->sectionResizeMode(0), QHeaderView::Interactive);
-    const QHeaderView *rows = form.LogGrid->verticalHeader();
+    const QHeaderView *rows = part<QTableView>(form, "LogGrid")->verticalHeader();
     EXPECT_EQ(rows->defaultSectionSize(), 21);
     EXPECT_EQ(rows->sectionResizeMode(0), QHeaderView::Fixed);
-    EXPECT_EQ(form.LogGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(part<QTableView>(form, "LogGrid")->editTriggers(), QAbstractItemView::NoEditTriggers);
     append(3);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_EQ(rows->sectionSize(2), 21);
 }
 
 TEST_F(LoggerFormTest, FollowsTheNewestRowOnlyWhileTheLastRowIsInView)
 {
     append(100);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_TRUE(lastRowInView());
     EXPECT_GT(topRow(), 80);
 
     append(7);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_TRUE(lastRowInView());
 
-    form.LogGrid->scrollToTop(); // the user looks at older rows
+    part<QTableView>(form, "LogGrid")->scrollToTop(); // the user looks at older rows
     append(20);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_EQ(topRow(), 0);
     EXPECT_FALSE(form.followsNewest());
 
-    form.LogGrid->scrollToBottom(); // and comes back down
+    part<QTableView>(form, "LogGrid")->scrollToBottom(); // and comes back down
     append(20);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     EXPECT_TRUE(lastRowInView());
     EXPECT_TRUE(form.followsNewest());
 }
@@ -173,14 +179,14 @@ TEST_F(LoggerFormTest, RowsAppendedWhileHiddenAreThereWhenShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.behind(); }, 2000));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(form.LogGrid->model()->rowCount(), 50);
+    EXPECT_EQ(part<QTableView>(form, "LogGrid")->model()->rowCount(), 50);
     EXPECT_TRUE(lastRowInView());
 }
 
 TEST_F(LoggerFormTest, ColumnOrderFollowsMovedColumns)
 {
     EXPECT_EQ(form.columnOrder(), (QList<int>{0, 1, 2, 3}));
-    form.LogGrid->horizontalHeader()->moveSection(0, 3); // the ID column dragged to the end
+    part<QTableView>(form, "LogGrid")->horizontalHeader()->moveSection(0, 3); // the ID column dragged to the end
     EXPECT_EQ(form.columnOrder(), (QList<int>{1, 2, 3, 0}));
 }
 
@@ -188,9 +194,9 @@ TEST_F(LoggerFormTest, ClosingOnlyHides)
 {
     QSignalSpy closed(&form, &TLoggerForm::closed);
     append(5);
-    updater.updateNow();
+    ASSERT_TRUE(caughtUp());
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_EQ(form.LogGrid->model()->rowCount(), 5);
+    EXPECT_EQ(part<QTableView>(form, "LogGrid")->model()->rowCount(), 5);
 }

@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "logging/LogInterval.h"
 #include "gui/LoggerSettingsForm.h"
@@ -70,43 +71,43 @@ TEST(LoggerSettingsForm, AcceptedAndRejectedEntries)
     EXPECT_EQ(form.size(), QSize(276, 69));
     EXPECT_FALSE(form.isModal());
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
-    EXPECT_TRUE(form.LoggerIntervalEdit->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(part<QLineEdit>(form, "LoggerIntervalEdit")->alignment() & Qt::AlignRight);
 
     form.present(1000, {145, 95});
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.pos(), QPoint(145, 95));
-    EXPECT_EQ(form.LoggerIntervalEdit->text(), "1");
+    EXPECT_EQ(part<QLineEdit>(form, "LoggerIntervalEdit")->text(), "1");
 
-    form.LoggerIntervalEdit->setText("100000.5");
-    form.OKButton->click();
+    part<QLineEdit>(form, "LoggerIntervalEdit")->setText("100000.5");
+    part<QPushButton>(form, "OKButton")->click();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.LoggerIntervalEdit->text(), "100000");
+    EXPECT_EQ(part<QLineEdit>(form, "LoggerIntervalEdit")->text(), "100000");
     ASSERT_EQ(rejected.count(), 1);
     EXPECT_EQ(rejected.takeFirst().at(0).toString(), TooLarge);
 
-    form.LoggerIntervalEdit->setText("0,25");
-    form.OKButton->click();
+    part<QLineEdit>(form, "LoggerIntervalEdit")->setText("0,25");
+    part<QPushButton>(form, "OKButton")->click();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.LoggerIntervalEdit->text(), "0,25"); // stays as typed
+    EXPECT_EQ(part<QLineEdit>(form, "LoggerIntervalEdit")->text(), "0,25"); // stays as typed
     ASSERT_EQ(rejected.count(), 1);
     EXPECT_EQ(rejected.takeFirst().at(0).toString(), NotNumeric);
     EXPECT_EQ(chosen.count(), 0);
 
-    form.LoggerIntervalEdit->setText("0.25");
-    form.OKButton->click();
+    part<QLineEdit>(form, "LoggerIntervalEdit")->setText("0.25");
+    part<QPushButton>(form, "OKButton")->click();
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.first().at(0).toInt(), 250);
 
     // Shown again, it shows the interval in force.
     form.show();
-    EXPECT_EQ(form.LoggerIntervalEdit->text(), "0.25");
-    form.LoggerIntervalEdit->setText("7");
-    form.CancelButton->click();
+    EXPECT_EQ(part<QLineEdit>(form, "LoggerIntervalEdit")->text(), "0.25");
+    part<QLineEdit>(form, "LoggerIntervalEdit")->setText("7");
+    part<QPushButton>(form, "CancelButton")->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(chosen.count(), 1);
     form.show();
-    EXPECT_EQ(form.LoggerIntervalEdit->text(), "0.25");
+    EXPECT_EQ(part<QLineEdit>(form, "LoggerIntervalEdit")->text(), "0.25");
     form.close(); // the close box stores nothing either
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(chosen.count(), 1);

@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "gui/ControlForm.h"
@@ -20,22 +21,25 @@ class LoggingLive : public ::testing::TestWithParam<bool> {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<Simulator> sim;
+    LogBook book;
     std::unique_ptr<TControlForm> form;
     std::unique_ptr<TLoggerForm> table;
+    TLoggerSettingsForm loggerSettings;
 
     void SetUp() override
     {
         sim = startSimulator(dir);
         ASSERT_TRUE(sim);
-        form = makeControlForm(dir);
+        form = makeControlForm(dir, &book);
         table = std::make_unique<TLoggerForm>(form->loggerPlace());
-        form->attachWindows(nullptr, table.get(), nullptr, nullptr);
-        form->iLogInterval = 250;
+        form->attachWindows(nullptr, table.get(), nullptr, &loggerSettings);
+        setLogInterval(*form, loggerSettings, "0.25");
+        ASSERT_EQ(form->logInterval(), 250);
         useSimulatorLink(*form, *sim, GetParam());
         form->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
         // The units are locked once the first reading is in.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == "Vdc"; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return showsReadingIn(*form, "Vdc"); }, 5000));
     }
 
     void TearDown() override
@@ -44,7 +48,7 @@ protected:
         table.reset();
     }
 
-    const LogStore &log() const { return form->Logging.Log; }
+    const LogStore &log() const { return book.store(); }
     double timeStamp(qsizetype row) const { return *log().cellNumber(row, LogStore::TimeStampColumn); }
 
     bool logs(qsizetype rows, int ms = 8000)
@@ -54,7 +58,7 @@ protected:
 
     bool disconnected(int ms = 10000)
     {
-        return QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, ms);
+        return QTest::qWaitFor([&] { return form->connectionState() == Disconnected && !linkThreadRunning(*form); }, ms);
     }
 
     // Rows [begin, end) of one run that continued from offset seconds: IDs counting on, the
@@ -83,18 +87,18 @@ TEST_P(LoggingLive, RunsContinueTheLogAndTheTableShowsIt)
 {
     form->ShowLogTable();
     EXPECT_EQ(QRect(table->pos(), table->size()), QRect(form->x() + form->width(), form->y(), 440, form->height()));
-    EXPECT_TRUE(form->Status->text().startsWith("Connected to ")); // a message progress leaves alone
+    EXPECT_TRUE(statusText(*form).startsWith("Connected to ")); // a message progress leaves alone
     form->RunStopButtonClick();
-    ASSERT_TRUE(form->LoggingRunning);
+    ASSERT_TRUE(book.running());
     EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
     EXPECT_EQ(log().header(LogStore::Data2Column), "");
     ASSERT_TRUE(logs(5));
-    EXPECT_TRUE(form->Status->text().startsWith("Connected to "));
+    EXPECT_TRUE(statusText(*form).startsWith("Connected to "));
     form->StatusMessage(QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Status->text().startsWith("Logged "); }, 3000));
-    EXPECT_TRUE(form->Status->text().contains(" readings over 0")) << form->Status->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statusText(*form).startsWith("Logged "); }, 3000));
+    EXPECT_TRUE(statusText(*form).contains(" readings over 0")) << statusText(*form).toStdString();
     form->RunStopButtonClick();
-    ASSERT_FALSE(form->LoggingRunning);
+    ASSERT_FALSE(book.running());
     const qsizetype firstRun = log().LogCount();
     EXPECT_LT(timeStamp(0), 0.5);
     expectRun(0, firstRun, 0);
@@ -110,9 +114,10 @@ TEST_P(LoggingLive, RunsContinueTheLogAndTheTableShowsIt)
     EXPECT_GE(timeStamp(firstRun), timeStamp(firstRun - 1));
     EXPECT_LT(timeStamp(firstRun) - timeStamp(firstRun - 1), 0.5); // the pause is not in the log
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->LogGrid->model()->rowCount() == both; }, 2000));
-    EXPECT_EQ(table->LogGrid->model()->headerData(2, Qt::Horizontal).toString(), "Vdc");
-    EXPECT_EQ(table->LogGrid->model()->data(table->LogGrid->model()->index(int(both - 1), 0)).toString(), QString::number(both));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part<QTableView>(*table, "LogGrid")->model()->rowCount() == both; }, 2000));
+    EXPECT_EQ(part<QTableView>(*table, "LogGrid")->model()->headerData(2, Qt::Horizontal).toString(), "Vdc");
+    const QAbstractItemModel *model = part<QTableView>(*table, "LogGrid")->model();
+    EXPECT_EQ(model->data(model->index(int(both - 1), 0)).toString(), QString::number(both));
     EXPECT_TRUE(table->followsNewest());
 }
 
@@ -122,7 +127,7 @@ TEST_P(LoggingLive, HoldFreezesTheLabelsButReadingsAreStillLogged)
     sim->meter().setMainSource(ReadingSource::steady(1.75));
     form->RunStopButtonClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().LogCount() > 0 && log().cellText(log().LogCount() - 1, 2) == "1.75"; }, 6000));
-    EXPECT_EQ(form->CurrentReading->text(), "1.50000");
+    EXPECT_EQ(label(*form, "CurrentReading")->text(), "1.50000");
 }
 
 TEST_P(LoggingLive, ARunEndsWithTheConnectionAndTheLogStays)
@@ -136,13 +141,13 @@ TEST_P(LoggingLive, ARunEndsWithTheConnectionAndTheLogStays)
         sim->dropClient();
     }
     ASSERT_TRUE(disconnected());
-    EXPECT_FALSE(form->LoggingRunning);
+    EXPECT_FALSE(book.running());
     const qsizetype kept = log().LogCount();
     EXPECT_GE(kept, 3);
     EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
     expectRun(0, kept, 0);
-    EXPECT_FALSE(form->RunStopButton->isEnabled());
-    EXPECT_TRUE(form->ManLogButton->isEnabled());
+    EXPECT_FALSE(shape(*form, "RunStopButton")->isEnabled());
+    EXPECT_TRUE(shape(*form, "ManLogButton")->isEnabled());
 
     // Connected again, a new run continues the same log.
     if (GetParam())
@@ -150,10 +155,10 @@ TEST_P(LoggingLive, ARunEndsWithTheConnectionAndTheLogStays)
     else
         sim->refuseConnections(false);
     form->Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == "Vdc"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsReadingIn(*form, "Vdc"); }, 5000));
     form->RunStopButtonClick();
-    ASSERT_TRUE(form->LoggingRunning);
+    ASSERT_TRUE(book.running());
     ASSERT_TRUE(logs(kept + 2));
     EXPECT_EQ(log().cellText(kept, LogStore::IndexColumn), QString::number(kept + 1));
     EXPECT_GE(timeStamp(kept), timeStamp(kept - 1));

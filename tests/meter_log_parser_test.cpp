@@ -92,13 +92,14 @@ TEST(MeterLogParser, TracesOnlyTheFirstRecords)
     EXPECT_EQ(parser.traceLines().size(), MeterLogParser::TracedRecords);
 }
 
-TEST(MeterLogParser, ValuesThatReadBackExactlyAreNumbers)
+TEST(MeterLogParser, ValuesKeepTheirTextAndGiveTheirNumber)
 {
-    const LogStore log = parsed("12 1.5 V,13 1.50 V,");
+    const LogStore log = parsed("12 1.5 V,13 1.50 V,14 ERR V,");
     EXPECT_EQ(log.cellNumber(0, LogStore::IndexColumn), 12);
     EXPECT_EQ(log.cellNumber(0, LogStore::Data1Column), 1.5);
-    EXPECT_EQ(log.cellNumber(1, LogStore::Data1Column), std::nullopt);
+    EXPECT_EQ(log.cellNumber(1, LogStore::Data1Column), 1.5);
     EXPECT_EQ(log.cellText(1, LogStore::Data1Column), "1.50");
+    EXPECT_EQ(log.cellNumber(2, LogStore::Data1Column), std::nullopt);
     EXPECT_EQ(log.cellNumber(0, LogStore::TimeStampColumn), std::nullopt); // no graph points
 }
 

@@ -1,3 +1,4 @@
+#include "FormParts.h"
 #include "PaintCounter.h"
 #include "gui/ControlForm.h"
 #include "gui/PanelImage.h"
@@ -64,8 +65,8 @@ TEST_F(PanelPaint, PaintsCopyThePictureWithoutRenderingItAgain)
 {
     paints.watch(image);
     for (const char *text : {"1.00000", "2.00000", "3.00000"}) {
-        form->CurrentReading->setText(QLatin1String(text));
-        ASSERT_TRUE(repaintPassDone(form->SendLabel));
+        label(*form, "CurrentReading")->setText(QLatin1String(text));
+        ASSERT_TRUE(repaintPassDone(label(*form, "SendLabel")));
     }
     form->repaint();
     EXPECT_GE(paints[image], 4);
@@ -74,21 +75,21 @@ TEST_F(PanelPaint, PaintsCopyThePictureWithoutRenderingItAgain)
 
 TEST_F(PanelPaint, TheSameValueAgainRepaintsNothing)
 {
-    paints.watch(form->Status);
-    paints.watch(form->TxLED);
+    paints.watch(label(*form, "Status"));
+    paints.watch(shape(*form, "TxLED"));
 
     form->StatusMessage(QStringLiteral("Ready"));
-    form->TxLED->setFill(0xAA00FF00);
-    ASSERT_TRUE(repaintPassDone(form->SendLabel));
-    const int status = paints[form->Status];
-    const int lamp = paints[form->TxLED];
+    shape(*form, "TxLED")->setFill(0xAA00FF00);
+    ASSERT_TRUE(repaintPassDone(label(*form, "SendLabel")));
+    const int status = paints[label(*form, "Status")];
+    const int lamp = paints[shape(*form, "TxLED")];
     EXPECT_GE(status, 1);
     EXPECT_GE(lamp, 1);
 
     form->StatusMessage(QStringLiteral("Ready"));
-    form->TxLED->setFill(0xAA00FF00);
-    form->Vdc_LED->setStroke(form->Vdc_LED->stroke(), 6);
-    ASSERT_TRUE(repaintPassDone(form->SendLabel));
-    EXPECT_EQ(paints[form->Status], status);
-    EXPECT_EQ(paints[form->TxLED], lamp);
+    shape(*form, "TxLED")->setFill(0xAA00FF00);
+    shape(*form, "Vdc_LED")->setStroke(shape(*form, "Vdc_LED")->stroke(), 6);
+    ASSERT_TRUE(repaintPassDone(label(*form, "SendLabel")));
+    EXPECT_EQ(paints[label(*form, "Status")], status);
+    EXPECT_EQ(paints[shape(*form, "TxLED")], lamp);
 }

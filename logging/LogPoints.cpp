@@ -1,0 +1,44 @@
+#include "logging/LogPoints.h"
+
+#include "logging/LogStore.h"
+
+namespace {
+
+// Calls take(column index 0 or 1, point) for each point of the rows from .. to - 1.
+template <class Take>
+void forEachPoint(const LogStore &store, qsizetype from, qsizetype to, Take take)
+{
+    for (qsizetype row = from; row < to; ++row) {
+        const std::optional<double> time = store.cellNumber(row, LogStore::TimeStampColumn);
+        if (!time)
+            continue;
+        for (int i = 0; i < 2; ++i)
+            if (const std::optional<double> value = store.cellNumber(row, LogStore::Data1Column + i))
+                take(i, LogPoint{*time, *value});
+    }
+}
+
+} // namespace
+
+LogPoints LogPoints::of(const LogStore &store)
+{
+    std::vector<LogPoint> gathered[2];
+    forEachPoint(store, 0, store.rowCount(), [&gathered](int i, LogPoint p) { gathered[i].push_back(p); });
+    return {PointSeries(std::move(gathered[0])), PointSeries(std::move(gathered[1]))};
+}
+
+void LogPoints::addRows(const LogStore &store, qsizetype from, qsizetype to)
+{
+    forEachPoint(store, from, to, [this](int i, LogPoint p) { (i == 0 ? main : second).add(p); });
+}
+
+void LogPoints::clear()
+{
+    main.clear();
+    second.clear();
+}
+
+const PointSeries &LogPoints::series(int dataColumn) const
+{
+    return dataColumn == LogStore::Data2Column ? second : main;
+}

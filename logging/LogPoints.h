@@ -1,0 +1,21 @@
+#pragma once
+
+#include "logging/PointSeries.h"
+
+class LogStore;
+
+// The log as numbers: every row whose time stamp is a number gives a point to each data column
+// that holds a number there. The graph draws these and the statistics count them. Made on any
+// thread, so a whole log's points can be gathered beside the window and handed over in one step.
+struct LogPoints {
+    PointSeries main;   // the main readings
+    PointSeries second; // the 2nd readings
+
+    // The points of the whole log.
+    static LogPoints of(const LogStore &store);
+    // Adds the points of rows from .. to - 1.
+    void addRows(const LogStore &store, qsizetype from, qsizetype to);
+    void clear();
+    // The series of Data1Column or Data2Column.
+    const PointSeries &series(int dataColumn) const;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+#include <optional>
+
+// Running figures of a series of readings, each with its time stamp: count, mean and spread
+// (Welford), extremes, time span. Two summaries merge into the summary of both.
+struct LogSummary {
+    qsizetype count = 0;
+    double mean = 0;
+    double m2 = 0; // sum of squared deviations from the mean
+    double min = 0;
+    double max = 0;
+    double firstTime = 0; // earliest and latest time stamp among them
+    double lastTime = 0;
+
+    void add(double time, double value);
+    void merge(const LogSummary &other);
+    // Sample standard deviation; nothing below two readings.
+    std::optional<double> standardDeviation() const;
+    double timeSpan() const { return count > 0 ? lastTime - firstTime : 0; }
+};

@@ -1,0 +1,229 @@
+// The log book without a window: under QCoreApplication, as the logger without a window uses it.
+#include "LogFiles.h"
+#include "QtPrinters.h"
+#include "logging/CsvImport.h"
+#include "logging/LogBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogBookTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    qint64 now = 0; // the run stopwatch, milliseconds
+    LogBook book{[this] { return now; }};
+    QSignalSpy replaced{&book, &LogBook::logReplaced};
+    QSignalSpy appended{&book, &LogBook::rowsAppended};
+    QSignalSpy statuses{&book, &LogBook::status};
+    DisplaySlots readings;
+
+    bool idle()
+    {
+        return QTest::qWaitFor([&] { return !book.busy(); }, 20000);
+    }
+    QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last().at(0).toString(); }
+
+    // One display tick that brings a main reading of value (and a 2nd reading when given).
+    LoggingTickResult tick(double value, std::optional<double> second = std::nullopt)
+    {
+        readings.readingValid[SlotMain] = true;
+        readings.readingValue[SlotMain] = value;
+        readings.readingValid[SlotSub] = second.has_value();
+        readings.readingValue[SlotSub] = second.value_or(0);
+        return book.loggingTick({true, true, &readings, 1000, QString()});
+    }
+
+    QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
+};
+
+// A log of many readings, one a second.
+LogStore manyReadings(int rows)
+{
+    LogStore log;
+    log.setUnitHeaders("Vdc", "Hz");
+    for (int i = 1; i <= rows; ++i)
+        log.appendRow(readingRow(i, i, i * 0.5, i % 2 ? std::optional<double>(50) : std::nullopt));
+    return log;
+}
+
+} // namespace
+
+TEST_F(LogBookTest, ReadingsEnterByTheLoggingStepWithTheirPoints)
+{
+    book.startRun("Vdc", "Hz");
+    EXPECT_TRUE(book.running());
+    EXPECT_EQ(book.graphTitles(), (GraphTitles{"Main Reading Vdc", "2nd Reading Hz"}));
+    for (int i = 0; i < 3; ++i) {
+        now = i * 1000;
+        EXPECT_TRUE(tick(1.5 + i, i == 1 ? std::optional<double>(50) : std::nullopt).appended);
+    }
+    now = 2999;
+    EXPECT_FALSE(tick(9).appended); // not due yet
+    book.stopRun();
+    EXPECT_EQ(book.count(), 3);
+    EXPECT_EQ(appended.count(), 3);
+    EXPECT_EQ(replaced.count(), 0);
+    EXPECT_EQ(book.points().main.size(), 3);
+    EXPECT_EQ(book.points().second.size(), 1);
+    EXPECT_EQ(book.points().main.at(2), (LogPoint{2, 3.5}));
+    EXPECT_EQ(lastStatus(), "Logged 3 readings over 02s");
+    EXPECT_FALSE(book.saved());
+    EXPECT_EQ(book.store().ElapsedOffset, 2);
+}
+
+// Each way a log is replaced takes the prepared log in one step: one new generation, one
+// announcement the graph rebuilds on.
+TEST_F(LogBookTest, AnImportReplacesTheLogInOneStep)
+{
+    const LogStore original = manyReadings(1000);
+    ASSERT_TRUE(writeFileBytes(file("in.csv"), exported(original)));
+    const quint64 generation = book.store().generation();
+    QSignalSpy loaded(&book, &LogBook::logLoaded);
+    ASSERT_TRUE(book.importCsv(file("in.csv"), NaturalColumnOrder));
+    EXPECT_TRUE(book.busy());
+    EXPECT_EQ(book.work(), LogBook::Work::Import);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(book.store().generation(), generation + 1);
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_TRUE(sameLog(book.store(), original));
+    EXPECT_EQ(book.points().main.size(), 1000);
+    EXPECT_EQ(book.points().second.size(), 500);
+    EXPECT_TRUE(book.saved());
+    EXPECT_EQ(book.graphTitles(), (GraphTitles{"Main Reading Vdc", "2nd Reading Hz"}));
+    EXPECT_EQ(lastStatus(), "Imported 1000 readings");
+}
+
+TEST_F(LogBookTest, ARecoveredJournalReplacesTheLogInOneStep)
+{
+    const QString folder = file("journal");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const LogStore left = manyReadings(20);
+    ASSERT_TRUE(writeFileBytes(QDir(folder).filePath("unsaved-log-1.csv"), exported(left)));
+    QSignalSpy offered(&book, &LogBook::recoveryOffered);
+    const quint64 generation = book.store().generation();
+    book.keepJournal(folder);
+    ASSERT_TRUE(offered.wait(20000));
+    EXPECT_EQ(offered.first().at(0).value<qsizetype>(), 20);
+    EXPECT_TRUE(book.busy()); // nothing replaces the log while the question is open
+    EXPECT_FALSE(book.exportCsv(file("out.csv"), NaturalColumnOrder));
+    EXPECT_EQ(replaced.count(), 0);
+    book.recover();
+    EXPECT_FALSE(book.busy());
+    EXPECT_EQ(book.store().generation(), generation + 1);
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_TRUE(sameLog(book.store(), left));
+    EXPECT_FALSE(book.saved());
+    EXPECT_EQ(book.points().main.size(), 20);
+    EXPECT_EQ(lastStatus(), "Recovered 20 readings from the log journal");
+}
+
+TEST_F(LogBookTest, ADownloadReplacesTheLogInOneStepWhenItsReplyIsIn)
+{
+    holdLog(book, manyReadings(5), true);
+    replaced.clear();
+    const std::optional<ReplySink> sink = book.startDownload();
+    ASSERT_TRUE(sink);
+    EXPECT_EQ(book.count(), 0); // emptied at the start, before the meter answers
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_TRUE(sink->feed("1 1.00010e+00 VDC,2 1.00020e+00"));
+    EXPECT_TRUE(sink->feed(" VDC,"));
+    EXPECT_EQ(sink->records(), 2);
+    const quint64 generation = book.store().generation();
+    book.finishDownload(2, false);
+    EXPECT_FALSE(book.busy());
+    EXPECT_EQ(book.store().generation(), generation + 1);
+    EXPECT_EQ(replaced.count(), 2);
+    EXPECT_EQ(book.count(), 2);
+    EXPECT_EQ(book.store().cellText(1, LogStore::Data1Column), "1.00020e+00");
+    EXPECT_EQ(book.store().cellNumber(1, LogStore::Data1Column), 1.0002);
+    EXPECT_TRUE(book.points().main.isEmpty()); // no time stamps
+    EXPECT_TRUE(book.saved());                 // as before the download
+    EXPECT_EQ(book.graphTitles(), GraphTitles());
+    EXPECT_EQ(lastStatus(), "Downloaded 2 results from the hardware");
+}
+
+TEST_F(LogBookTest, ACutDownloadSaysItStoppedAndDropsTheRecordCutInTwo)
+{
+    const std::optional<ReplySink> sink = book.startDownload();
+    ASSERT_TRUE(sink);
+    sink->feed("1 2 V,2 3 V,3 4");
+    book.finishDownload(7, true);
+    EXPECT_EQ(book.count(), 2);
+    EXPECT_EQ(lastStatus(), "Download stopped at the 64 MiB reply limit - downloaded 2 of 7 records");
+}
+
+TEST_F(LogBookTest, ACancelledDownloadTakesNoMoreOfTheReply)
+{
+    const std::optional<ReplySink> sink = book.startDownload();
+    ASSERT_TRUE(sink);
+    EXPECT_TRUE(sink->feed("1 2 V,"));
+    book.cancel();
+    EXPECT_FALSE(book.busy());
+    EXPECT_EQ(lastStatus(), "Download cancelled");
+    EXPECT_FALSE(sink->feed("2 3 V,"));
+    book.finishDownload(2, false); // an answer that still comes changes nothing
+    EXPECT_EQ(book.count(), 0);
+    EXPECT_EQ(lastStatus(), "Download cancelled");
+}
+
+TEST_F(LogBookTest, ACancelledExportLeavesTheFileAndItsBackup)
+{
+    holdLog(book, manyReadings(1'000'000));
+    ASSERT_TRUE(writeFileBytes(file("log.csv"), "the previous export"));
+    ASSERT_TRUE(writeFileBytes(file("log.BAK"), "the one before"));
+    ASSERT_TRUE(book.exportCsv(file("log.csv"), NaturalColumnOrder));
+    book.cancel();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(fileBytes(file("log.csv")), "the previous export");
+    EXPECT_EQ(fileBytes(file("log.BAK")), "the one before");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"log.BAK", "log.csv"}));
+    EXPECT_FALSE(book.saved());
+    EXPECT_EQ(lastStatus(), "Export cancelled - " + QDir::toNativeSeparators(file("log.csv")) + " and its backup are as they were");
+}
+
+TEST_F(LogBookTest, ACancelledImportLeavesTheLog)
+{
+    holdLog(book, twoReadings(), true);
+    replaced.clear();
+    ASSERT_TRUE(writeFileBytes(file("big.csv"), exported(manyReadings(300'000))));
+    ASSERT_TRUE(book.importCsv(file("big.csv"), NaturalColumnOrder));
+    book.cancel();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(replaced.count(), 0);
+    EXPECT_TRUE(sameLog(book.store(), twoReadings()));
+    EXPECT_EQ(lastStatus(), "Import cancelled - the log is as it was");
+}
+
+// A failed import says why: the fixed text, then the system's reason.
+TEST_F(LogBookTest, AFailedImportGivesTheSystemsReason)
+{
+    ASSERT_TRUE(book.importCsv(file("missing.csv"), NaturalColumnOrder));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(lastStatus(), "Problems getting hold of: " + QDir::toNativeSeparators(file("missing.csv")) + ": No such file or directory");
+    // A file that opens but cannot be read: the process's own memory, unmapped at its start.
+    ASSERT_TRUE(book.importCsv("/proc/self/mem", NaturalColumnOrder));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(lastStatus(), "Failed to read file. Input/output error");
+}
+
+TEST_F(LogBookTest, NothingReplacesTheLogDuringARun)
+{
+    book.startRun("Vdc", "");
+    EXPECT_FALSE(book.importCsv(file("in.csv"), NaturalColumnOrder));
+    EXPECT_FALSE(book.startDownload());
+    book.clear();
+    EXPECT_EQ(replaced.count(), 0);
+    now += 500;
+    tick(1.5);
+    EXPECT_FALSE(book.exportCsv(file("out.csv"), NaturalColumnOrder));
+    book.endRun(); // the connection ended
+    EXPECT_FALSE(book.running());
+    EXPECT_EQ(book.store().ElapsedOffset, 0.5);
+}

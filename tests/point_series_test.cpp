@@ -1,0 +1,199 @@
+#include "LogFiles.h"
+#include "QtPrinters.h"
+#include "logging/LogPoints.h"
+#include "logging/LogStore.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace {
+
+// The figures straight from the definitions, over the rows whose time stamp lies in [lower, upper]
+// and that hold a number in the column.
+LogSummary direct(const LogStore &store, int column, double lower, double upper)
+{
+    LogSummary s;
+    std::vector<double> values;
+    for (qsizetype r = 0; r < store.rowCount(); ++r) {
+        const auto t = store.cellNumber(r, LogStore::TimeStampColumn);
+        const auto v = store.cellNumber(r, column);
+        if (!t || !v || *t < lower || *t > upper)
+            continue;
+        values.push_back(*v);
+        s.firstTime = values.size() == 1 ? *t : std::min(s.firstTime, *t);
+        s.lastTime = values.size() == 1 ? *t : std::max(s.lastTime, *t);
+    }
+    s.count = qsizetype(values.size());
+    if (values.empty())
+        return s;
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    s.mean = sum / double(values.size());
+    for (double v : values)
+        s.m2 += (v - s.mean) * (v - s.mean);
+    s.min = *std::min_element(values.begin(), values.end());
+    s.max = *std::max_element(values.begin(), values.end());
+    return s;
+}
+
+void expectClose(const LogSummary &got, const LogSummary &want)
+{
+    ASSERT_EQ(got.count, want.count);
+    if (want.count == 0)
+        return;
+    EXPECT_NEAR(got.mean, want.mean, 1e-9 * std::max(1.0, std::fabs(want.mean)));
+    EXPECT_NEAR(got.m2, want.m2, 1e-7 * std::max(1.0, want.m2));
+    EXPECT_EQ(got.min, want.min);
+    EXPECT_EQ(got.max, want.max);
+    EXPECT_EQ(got.firstTime, want.firstTime);
+    EXPECT_EQ(got.lastTime, want.lastTime);
+}
+
+// A log of readings near 10 V with some invalid ones, a reading per 0.25 s; with `shuffled`
+// the rows come in any order of time, as an edited file may hold them.
+LogStore sampleLog(qsizetype rows, bool shuffled = false)
+{
+    std::vector<qsizetype> order(std::size_t(rows), 0);
+    for (qsizetype r = 0; r < rows; ++r)
+        order[std::size_t(r)] = r;
+    std::mt19937 random(472);
+    if (shuffled)
+        std::shuffle(order.begin(), order.end(), random);
+    LogStore store;
+    std::normal_distribution<double> noise(10.0, 0.01);
+    for (const qsizetype r : order) {
+        const bool mainValid = r % 13 != 5;
+        const bool subValid = r % 3 == 0;
+        store.appendRow({LogCell::number(double(r + 1)), LogCell::number(double(r) * 0.25),
+                         mainValid ? LogCell::number(noise(random)) : LogCell::dashes(),
+                         subValid ? LogCell::number(50 + double(r % 10) / 100) : LogCell::dashes()});
+    }
+    return store;
+}
+
+const struct {
+    double lower, upper;
+} ranges[] = {
+    {0, 2499.75},       // everything
+    {100, 110},         // inside one block
+    {200.1, 2000.2},    // whole blocks between partial ones
+    {63.75, 64.25},     // across a block edge
+    {-5, -1},           // before the log
+    {3000, 4000},       // after it
+    {7, 6},             // an empty range
+    {1000.25, 1000.25}, // one time stamp
+};
+
+} // namespace
+
+TEST(LogPoints, WholeLogFiguresMatchADirectComputation)
+{
+    const LogStore store = sampleLog(5000);
+    const LogPoints points = LogPoints::of(store);
+    for (int column : {int(LogStore::Data1Column), int(LogStore::Data2Column)})
+        expectClose(points.series(column).summary(), direct(store, column, -HUGE_VAL, HUGE_VAL));
+    const LogSummary &main = points.main.summary();
+    ASSERT_TRUE(main.standardDeviation());
+    EXPECT_NEAR(*main.standardDeviation(), std::sqrt(main.m2 / double(main.count - 1)), 1e-15);
+}
+
+// Time stamps that go back (a file edited by hand, or runs joined out of order) give the same
+// figures for a view as time-sorted rows.
+TEST(LogPoints, ViewFiguresMatchADirectComputationInAnyRowOrder)
+{
+    for (const bool shuffled : {false, true}) {
+        SCOPED_TRACE(shuffled);
+        const LogStore store = sampleLog(10000, shuffled); // time stamps 0 .. 2499.75 s
+        const LogPoints points = LogPoints::of(store);
+        for (const auto &range : ranges) {
+            SCOPED_TRACE(range.lower);
+            for (int column : {int(LogStore::Data1Column), int(LogStore::Data2Column)})
+                expectClose(points.series(column).summary(range.lower, range.upper), direct(store, column, range.lower, range.upper));
+        }
+    }
+}
+
+TEST(LogPoints, PointsAddedOneByOneInAnyOrderEqualThoseGatheredAtOnce)
+{
+    const LogStore store = sampleLog(3000, true);
+    LogPoints added;
+    for (qsizetype r = 0; r < store.rowCount(); ++r)
+        added.addRows(store, r, r + 1);
+    const LogPoints gathered = LogPoints::of(store);
+    for (int column : {int(LogStore::Data1Column), int(LogStore::Data2Column)}) {
+        const PointSeries &a = added.series(column), &g = gathered.series(column);
+        ASSERT_EQ(a.size(), g.size());
+        for (qsizetype i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a.at(i), g.at(i)) << i;
+        for (const auto &range : ranges)
+            expectClose(a.summary(range.lower, range.upper), g.summary(range.lower, range.upper));
+    }
+}
+
+TEST(LogPoints, OnlyRowsWithANumericTimeStampGivePoints)
+{
+    LogStore store;
+    store.appendRow(readingRow(1, 0.5, 1.5, std::nullopt));
+    store.appendRow({LogCell::number(2), LogCell::dashes(), LogCell::number(2.5), LogCell::number(3)});
+    store.appendRow({LogCell::number(3), LogCell::fromText("1.2E+01"), LogCell::fromText("7.50"), LogCell::text("x")});
+    const LogPoints points = LogPoints::of(store);
+    ASSERT_EQ(points.main.size(), 2);
+    EXPECT_EQ(points.main.at(1), (LogPoint{12, 7.5}));
+    EXPECT_EQ(points.second.size(), 0);
+}
+
+TEST(PointSeries, ValueSpanOfAnyStretchMatchesAPlainScan)
+{
+    std::vector<LogPoint> points;
+    QRandomGenerator random(7);
+    for (int i = 0; i < 5000; ++i)
+        points.push_back({double(i), random.bounded(1000.0) - 500});
+    const PointSeries series(points);
+    for (int trial = 0; trial < 500; ++trial) {
+        const qsizetype first = random.bounded(5000);
+        const qsizetype end = first + random.bounded(5001 - int(first));
+        const std::optional<AxisSpan> span = series.valueSpan(first, end);
+        if (first == end) {
+            ASSERT_FALSE(span);
+            continue;
+        }
+        const auto [min, max] = std::minmax_element(points.begin() + first, points.begin() + end,
+                                                    [](const LogPoint &a, const LogPoint &b) { return a.value < b.value; });
+        ASSERT_TRUE(span);
+        ASSERT_EQ(span->lower, min->value) << first << ".." << end;
+        ASSERT_EQ(span->upper, max->value) << first << ".." << end;
+    }
+    EXPECT_EQ(series.valueSpan(), series.valueSpan(0, series.size()));
+}
+
+TEST(PointSeries, KeepsTimeOrderAndFindsTimes)
+{
+    PointSeries series;
+    for (const double t : {1.0, 2.0, 3.0, 2.0, 0.5})
+        series.add({t, t * 10});
+    ASSERT_EQ(series.size(), 5);
+    for (qsizetype i = 1; i < series.size(); ++i)
+        EXPECT_LE(series.at(i - 1).time, series.at(i).time);
+    EXPECT_EQ(series.timeSpan(), (AxisSpan{0.5, 3}));
+    EXPECT_EQ(series.firstFrom(2), 2);
+    EXPECT_EQ(series.firstAfter(2), 4);
+    EXPECT_EQ(series.summary(2, 2).count, 2);
+    series.clear();
+    EXPECT_TRUE(series.isEmpty());
+    EXPECT_FALSE(series.valueSpan());
+}
+
+TEST(LogSummary, NoSpreadWithOneReading)
+{
+    LogSummary s;
+    s.add(1, 5);
+    EXPECT_FALSE(s.standardDeviation());
+    EXPECT_EQ(s.timeSpan(), 0);
+    s.add(3, 7);
+    EXPECT_EQ(s.timeSpan(), 2);
+    EXPECT_DOUBLE_EQ(*s.standardDeviation(), std::sqrt(2.0));
+}
