@@ -2,17 +2,17 @@
 //   - CPU: the built k472-log logging at the fastest interval (every reading the display cycle takes)
 //     to a file, against a k472-sim process over loopback TCP, for MeasureMs after a warm-up: its
 //     processor time per hour of logging, as a share of one core (the goal: under 1 %).
-//   - Memory over a million readings: the logger's own path for each reading (the logging step, then
-//     the row to the log file as it grows), driven as fast as it goes with a clock that moves a second
-//     per reading; resident memory beside the log's own bytes and the file's size. A display tick
-//     logs at most 20 readings a second, so a million live readings would take about 14 hours; the
-//     link and the display cycle keep nothing per reading.
+//   - Memory over 1 M and 10 M readings: the logger's own path for each reading (the log book's
+//     logging step, the row to the log file as it grows, then the rows written leaving the book),
+//     driven as fast as it goes with a clock that moves a second per reading; resident memory at a
+//     tenth of the readings and at the end, beside the log's own bytes and the file's size. A display
+//     tick logs at most 20 readings a second, so a million live readings would take about 14 hours,
+//     ten million about six days; the link and the display cycle keep nothing per reading.
 // Every figure comes with the machine's one-minute load average: a CPU figure taken while other work
 // runs is marked by it.
 #include "bench/BenchSupport.h"
 #include "cli/CsvFileOutput.h"
-#include "logging/LogRun.h"
-#include "logging/LoggingTick.h"
+#include "logging/LogBook.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,7 +28,6 @@ namespace {
 
 constexpr int WarmUpMs = 3000;
 constexpr int MeasureMs = 60000;
-constexpr qsizetype Readings = 1'000'000;
 constexpr double MB = 1024.0 * 1024.0;
 
 double loadAverage()
@@ -98,13 +97,14 @@ BENCHMARK(BM_LoggerCpuPerHour)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-void BM_LoggerMemoryOverAMillionReadings(benchmark::State &state)
+void BM_LoggerMemory(benchmark::State &state)
 {
+    const qsizetype readingCount = state.range(0);
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("run.csv"));
         qint64 now = 0;
-        LogRun run([&now] { return now; });
+        LogBook book([&now] { return now; });
         DisplaySlots readings;
         readings.readingValid[SlotMain] = true;
         readings.readingValid[SlotSub] = true;
@@ -112,34 +112,42 @@ void BM_LoggerMemoryOverAMillionReadings(benchmark::State &state)
         CsvFileOutput output(path);
         malloc_trim(0);
         const double rss0 = residentMb(QCoreApplication::applicationPid());
-        run.SetLogging(true, QStringLiteral("Vdc"), QStringLiteral("Hz"));
-        if (!output.begin(run.Log, QStringLiteral("ORVELTRON, K472, 0, 1.01"))) {
+        book.startRun(QStringLiteral("Vdc"), QStringLiteral("Hz"));
+        if (!output.begin(book.store(), QStringLiteral("ORVELTRON, K472, 0, 1.01"))) {
             state.SkipWithError("the log file cannot be written");
             return;
         }
         double rssAtTenth = 0;
-        for (qsizetype i = 0; i < Readings; ++i) {
+        for (qsizetype i = 0; i < readingCount; ++i) {
             readings.readingValue[SlotMain] = 1.0 + double(i % 10000) * 1e-4;
-            loggingTick(run, {true, true, &readings, 1000, {}});
-            if (!output.append(run.Log)) {
+            book.loggingTick({true, true, &readings, 1000, {}});
+            if (!output.append(book.store())) {
                 state.SkipWithError("the log file cannot be written");
                 return;
             }
+            book.releaseRowsBefore(book.count());
             now += 1000;
-            if (i == Readings / 10)
+            if (i == readingCount / 10)
                 rssAtTenth = residentMb(QCoreApplication::applicationPid());
         }
         output.finish();
         const double rss1 = residentMb(QCoreApplication::applicationPid());
-        state.counters["readings"] = double(run.Log.LogCount());
+        state.counters["readings"] = double(book.count());
         state.counters["rss_growth_mb"] = rss1 - rss0;
         state.counters["rss_growth_last_90_percent_mb"] = rss1 - rssAtTenth;
-        state.counters["log_kept_in_memory_mb"] = double(run.Log.allocatedBytes()) / MB;
-        state.counters["bytes_kept_per_reading"] = double(run.Log.allocatedBytes()) / double(Readings);
+        state.counters["rss_at_a_tenth_mb"] = rssAtTenth - rss0;
+        state.counters["log_kept_in_memory_mb"] = double(book.store().allocatedBytes()) / MB;
         state.counters["file_mb"] = double(QFileInfo(path).size()) / MB;
         state.counters["load_average_1min"] = loadAverage();
     }
 }
-BENCHMARK(BM_LoggerMemoryOverAMillionReadings)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoggerMemory)
+    ->ArgName("readings")
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Apply(threeRuns)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -5,9 +5,7 @@
 #include "cli/StreamOutput.h"
 #include "cli/TerminalStatus.h"
 #include "link/Commands.h"
-#include "logging/CsvExport.h"
 #include "logging/LoggingTick.h"
-#include "logging/MeterLogParser.h"
 
 #include <unistd.h>
 #include <utility>
@@ -41,6 +39,14 @@ LogSession::LogSession(const LogOptions &options, TerminalStatus &status, QObjec
     limit_.setSingleShot(true);
     limit_.setTimerType(Qt::PreciseTimer);
     connect(&limit_, &QTimer::timeout, this, [this] { end(ExitStatus::Done); });
+    if (!options_.download.isEmpty()) {
+        connect(&book_, &LogBook::status, this, &LogSession::linkStatus);
+        connect(&book_, &LogBook::exportFailed, this, [this](const QString &error) { end(ExitStatus::OutputFailed, error); });
+        connect(&book_, &LogBook::workEnded, this, [this] {
+            if (exporting_)
+                end(ExitStatus::Done);
+        });
+    }
 }
 
 LogSession::~LogSession()
@@ -60,7 +66,7 @@ void LogSession::start()
     connect(thread_, &UpdateThread::linkLost, this, [this] { reconnecting_ = true; });
     connect(thread_, &UpdateThread::linkRegained, this, [this](const QString &text) {
         reconnecting_ = false;
-        run_.linkRegained();
+        book_.linkRegained();
         linkStatus(text);
     });
     connect(thread_, &QThread::finished, this, &LogSession::linkFinished);
@@ -88,20 +94,14 @@ void LogSession::linkIdentified(const QString &text)
     if (exitStatus_)
         return;
     identified_ = true;
+    book_.setIdentification(idn_);
     linkStatus(text);
     thread_->confirmConnected();
     tick_.start(DisplayCycle::FirstIntervalMs);
     if (!options_.download.isEmpty()) {
-        // The records are parsed in the link thread as they arrive.
-        auto parser = std::make_shared<MeterLogParser>();
-        meterLog_ = parser;
-        linkStatus(QStringLiteral("Checking log file..."));
-        cycle_.queueCommand(Commands::Log,
-                            {[parser](QByteArrayView bytes) {
-                                 parser->feed(bytes);
-                                 return true;
-                             },
-                             [parser] { return qint64(parser->records()); }});
+        const std::optional<ReplySink> sink = book_.startDownload();
+        if (sink && !cycle_.queueCommand(Commands::Log, *sink))
+            book_.endDownload();
     } else if (!options_.secondCommand.isEmpty()) {
         cycle_.queueCommand(options_.secondCommand);
     }
@@ -166,9 +166,9 @@ void LogSession::applyReplies(const TakenReplies &replies)
 void LogSession::startRun()
 {
     runStarted_ = true;
-    run_.SetLogging(true, display_.table.lockedUnits[SlotMain], display_.table.lockedUnits[SlotSub]);
+    book_.startRun(display_.table.lockedUnits[SlotMain], display_.table.lockedUnits[SlotSub]);
     handOver_->loggingRunning = true;
-    if (!output_->begin(run_.Log, idn_)) {
+    if (!output_->begin(book_.store(), idn_)) {
         end(ExitStatus::OutputFailed, output_->error());
         return;
     }
@@ -178,20 +178,20 @@ void LogSession::startRun()
 
 void LogSession::loggingStep(bool mainReplyTaken)
 {
-    if (!run_.LoggingRunning)
+    if (!book_.running())
         return;
     // A reading due at the very end of the run's time is not taken: the run covers [0, duration).
-    if (options_.durationMs && run_.runElapsedMs() >= *options_.durationMs) {
+    if (options_.durationMs && book_.runElapsedMs() >= *options_.durationMs) {
         end(ExitStatus::Done);
         return;
     }
     const bool connected = handOver_->connectionState() == Connected;
-    if (loggingTick(run_, {mainReplyTaken, connected, &display_.table, options_.intervalMs, {}}).appended) {
-        if (!output_->append(run_.Log)) {
+    if (book_.loggingTick({mainReplyTaken, connected, &display_.table, options_.intervalMs, {}}).appended) {
+        if (!writeRows()) {
             end(ExitStatus::OutputFailed, output_->error());
             return;
         }
-        if (options_.count && run_.Log.LogCount() >= *options_.count) {
+        if (options_.count && book_.count() >= *options_.count) {
             showProgress();
             end(ExitStatus::Done);
             return;
@@ -203,46 +203,53 @@ void LogSession::loggingStep(bool mainReplyTaken)
 void LogSession::showProgress()
 {
     if (!reconnecting_)
-        status_.progress(runStatusText({run_.Log.LogCount(), run_.runElapsedMs(), readingsBehind(run_, options_.intervalMs)}));
+        status_.progress(runStatusText({book_.count(), book_.runElapsedMs(), book_.readingsBehind(options_.intervalMs)}));
 }
 
-// The download ends with the answer to its "LOG?", or when that command was given up.
+// The download ends with the answer to its "LOG?", or when that command was given up; the
+// meter's log then is exported as the window exports it.
 void LogSession::followDownload(const std::optional<CommandAnswer> &answer)
 {
-    if (!meterLog_)
+    if (book_.work() != LogBook::Work::Download)
         return;
     const bool answered = answer && answer->command == Commands::Log;
     if (!answered && (cycle_.commandInFlight() || cycle_.pendingCommand() == Commands::Log))
         return;
-    const std::shared_ptr<MeterLogParser> parser = std::exchange(meterLog_, nullptr);
     if (!answered) {
+        book_.endDownload();
         end(ExitStatus::Unreachable, lastStatus_);
         return;
     }
+    book_.finishDownload(handOver_->meterLogCount(), answer->cut);
     if (handOver_->meterLogCount() < 1) {
         end(ExitStatus::Done, QStringLiteral("Log file is empty"));
         return;
     }
-    linkStatus(QStringLiteral("Processing log... please wait"));
-    parser->finish();
-    const qsizetype records = parser->records();
-    if (const QString error = exportCsvFile(options_.download, parser->takeLog(), idn_, NaturalColumnOrder); !error.isEmpty()) {
-        end(ExitStatus::OutputFailed, error);
-        return;
+    exporting_ = true;
+    if (!book_.exportCsv(options_.download, NaturalColumnOrder)) {
+        exporting_ = false;
+        end(ExitStatus::Done, lastStatus_); // no record in the reply: nothing to write
     }
-    linkStatus(QStringLiteral("Downloaded ") + QString::number(records) + QStringLiteral(" results from the hardware"));
-    end(ExitStatus::Done);
+}
+
+// Hands the rows not written yet to the output; those written leave memory.
+bool LogSession::writeRows()
+{
+    if (!output_->append(book_.store()))
+        return false;
+    book_.releaseRowsBefore(book_.count());
+    return true;
 }
 
 void LogSession::endRun()
 {
-    if (!run_.LoggingRunning)
+    if (!book_.running())
         return;
-    run_.SetLogging(false, {}, {});
+    book_.stopRun();
     handOver_->loggingRunning = false;
     limit_.stop();
     // A failure the run ended with has been reported already.
-    if (!output_->append(run_.Log) || !output_->finish()) {
+    if (!writeRows() || !output_->finish()) {
         if (exitStatus_ != ExitStatus::OutputFailed)
             status_.message(output_->error());
         exitStatus_ = ExitStatus::OutputFailed;
@@ -259,6 +266,8 @@ void LogSession::end(int exitStatus, const QString &message)
     if (!message.isEmpty())
         status_.message(message);
     endRun();
+    // A download or its export under way stops, the file as it was.
+    book_.cancel();
     if (thread_)
         thread_->requestFastStop();
     else

@@ -4,7 +4,7 @@
 #include "acquisition/HandOver.h"
 #include "cli/LogCommandLine.h"
 #include "display/ReadingParser.h"
-#include "logging/LogRun.h"
+#include "logging/LogBook.h"
 
 #include <QObject>
 #include <QTimer>
@@ -12,7 +12,6 @@
 #include <optional>
 
 class LogOutput;
-class MeterLogParser;
 class TerminalStatus;
 class UpdateThread;
 
@@ -26,9 +25,10 @@ inline constexpr int LinkLost = 4;     // the link was lost during the run and n
 } // namespace ExitStatus
 
 // One run of k472-log: the link thread connects and identifies the meter, the display cycle takes
-// its replies at the pace of the poll loop, the reading parser reads them, and the logger records
-// them at the interval, each row going to the output as it is appended, until the run's limits,
-// a stop, or the end of the link. Or, instead of a run, the meter's own log to a file.
+// its replies at the pace of the poll loop, the reading parser reads them, and the log book records
+// them at the interval as the window's does, each row going to the output as it is appended and
+// then leaving memory, until the run's limits, a stop, or the end of the link. Or, instead of a
+// run, the meter's own log downloaded into the log book and exported as the window exports it.
 class LogSession : public QObject {
     Q_OBJECT
 public:
@@ -38,9 +38,6 @@ public:
     void start();
     // SIGINT, SIGTERM: the run ends now with its output complete; the link closes without its pauses.
     void stop();
-
-    // The log of the run, and its milliseconds so far.
-    const LogStore &log() const { return run_.Log; }
 
 signals:
     void finished(int exitStatus);
@@ -56,6 +53,7 @@ private:
     void loggingStep(bool mainReplyTaken);
     void showProgress();
     void followDownload(const std::optional<CommandAnswer> &answer);
+    bool writeRows();
     // Ends the run and its output now (once); the output's failure decides the status.
     void endRun();
     void end(int exitStatus, const QString &message = {});
@@ -66,9 +64,8 @@ private:
     UpdateThread *thread_ = nullptr;
     DisplayCycle cycle_;
     ReadingDisplay display_;
-    LogRun run_;
+    LogBook book_;
     std::unique_ptr<LogOutput> output_;
-    std::shared_ptr<MeterLogParser> meterLog_;
     QTimer tick_;
     QTimer limit_;
 
@@ -79,5 +76,6 @@ private:
     bool secondAnswered_ = false;
     bool runStarted_ = false;
     bool reconnecting_ = false;
+    bool exporting_ = false;
     std::optional<int> exitStatus_; // set once the session is ending
 };

@@ -74,12 +74,12 @@ TEST_F(ControlFormSettings, ReconnectionChosenInTheDialogIsKeptInTheFile)
         EXPECT_FALSE(dialog.ReconnectCheckBox->isChecked()); // off unless chosen
         dialog.ReconnectCheckBox->setChecked(true);
         dialog.CancelButton->click();
-        EXPECT_FALSE(form->Connection.reconnect);
+        EXPECT_FALSE(form->connectionSettings().reconnect);
         form->SettingsMenuClick();
         EXPECT_FALSE(dialog.ReconnectCheckBox->isChecked());
         dialog.ReconnectCheckBox->setChecked(true);
         dialog.OKButton->click();
-        EXPECT_TRUE(form->Connection.reconnect);
+        EXPECT_TRUE(form->connectionSettings().reconnect);
         ASSERT_EQ(form->SaveSettings(), "");
     }
     const QByteArray bytes = fileBytes(path);
@@ -87,7 +87,7 @@ TEST_F(ControlFormSettings, ReconnectionChosenInTheDialogIsKeptInTheFile)
                     .contains("    <bReconnect>TRUE</bReconnect>\r\n  </interface>"));
     {
         auto form = makeForm(path);
-        EXPECT_TRUE(form->Connection.reconnect);
+        EXPECT_TRUE(form->connectionSettings().reconnect);
         TSettingsForm dialog;
         form->attachWindows(&dialog, nullptr, nullptr, nullptr);
         form->SettingsMenuClick();
@@ -96,7 +96,7 @@ TEST_F(ControlFormSettings, ReconnectionChosenInTheDialogIsKeptInTheFile)
         dialog.OKButton->click();
         ASSERT_EQ(form->SaveSettings(), "");
     }
-    EXPECT_FALSE(makeForm(path)->Connection.reconnect);
+    EXPECT_FALSE(makeForm(path)->connectionSettings().reconnect);
 }
 
 TEST_F(ControlFormSettings, LoadFailureStaysOnTheStatusLine)

@@ -7,10 +7,12 @@
 #include "cli/StreamOutput.h"
 #include "cli/TerminalStatus.h"
 #include "logging/CsvImport.h"
+#include "logging/LogBook.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -66,6 +68,54 @@ TEST(CsvFileOutput, ValidAsItGrowsAndTheExportsBytesAtTheEnd)
     EXPECT_TRUE(output.append(growing)); // nothing new: nothing written
     ASSERT_TRUE(output.finish());
     EXPECT_EQ(fileBytes(path), exported(whole));
+}
+
+// k472-log's run and the window's run of the same readings: the one writes each row as it comes
+// and lets it go, the other keeps its log and exports it; the two files are the same bytes.
+TEST(CsvFileOutput, ARunWrittenAsItGrowsIsTheWindowsExportOfTheSameRun)
+{
+    QTemporaryDir dir;
+    qint64 now = 0;
+    LogBook logger([&now] { return now; });
+    LogBook window([&now] { return now; });
+    for (LogBook *book : {&logger, &window}) {
+        book->setIdentification(TestIdn);
+        book->startRun("Vdc", "HZ");
+    }
+    const QString path = dir.filePath("run.csv");
+    CsvFileOutput output(path);
+    ASSERT_TRUE(output.begin(logger.store(), TestIdn));
+
+    // Readings valid and not, a second display that comes and goes, a lost link's gap.
+    DisplaySlots readings;
+    for (int i = 0; i < 40; ++i) {
+        now = i < 20 ? i * 500 : 30000 + i * 500;
+        if (i == 20) {
+            logger.linkRegained();
+            window.linkRegained();
+        }
+        readings.readingValid[SlotMain] = i % 7 != 3;
+        readings.readingValue[SlotMain] = -1.25e-5 * i + 3.3;
+        readings.readingValid[SlotSub] = i % 3 == 0;
+        readings.readingValue[SlotSub] = 49.98 + i;
+        const LoggingTickInput input{true, true, &readings, 500, {}};
+        ASSERT_EQ(logger.loggingTick(input).appended, window.loggingTick(input).appended);
+        ASSERT_TRUE(output.append(logger.store()));
+        logger.releaseRowsBefore(logger.count());
+        EXPECT_EQ(readCsvLog(fileBytes(path)).log.rowCount(), logger.count());
+    }
+    EXPECT_EQ(logger.count(), 40);
+    EXPECT_LT(logger.store().allocatedBytes(), 2 * LogStore().allocatedBytes() + 65536 * 4 * 8);
+    logger.stopRun();
+    window.stopRun();
+    ASSERT_TRUE(output.append(logger.store()));
+    ASSERT_TRUE(output.finish());
+
+    const QString exportPath = dir.filePath("export.csv");
+    ASSERT_TRUE(window.exportCsv(exportPath, NaturalColumnOrder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }, 20000));
+    EXPECT_EQ(fileBytes(path), fileBytes(exportPath));
+    EXPECT_EQ(readCsvLog(fileBytes(path)).log.cellText(20, LogStore::TimeStampColumn), "40"); // the gap shows
 }
 
 TEST(CsvFileOutput, AFileAlreadyThereBecomesTheBackup)

@@ -2,11 +2,12 @@
 // same meter answers the run goes on: IDs continue, the time stamps jump over the gap, no row is
 // made up for it, and the due times that passed are skipped, not caught up. Another meter ends the
 // run; the user can still disconnect meanwhile.
+#include "FormParts.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
 #include "acquisition/UpdateThread.h"
 #include "gui/ControlForm.h"
-#include "gui/PanelShape.h"
+#include "gui/LoggerSettingsForm.h"
 #include "link/Reconnection.h"
 #include "sim/Simulator.h"
 
@@ -21,25 +22,29 @@ class ReconnectTest : public FormWithSimulator<> {
 protected:
     QStringList statuses; // what the link reported on the status line
     bool sawReconnecting = false;
+    TLoggerSettingsForm loggerSettings;
 
-    const LogStore &log() const { return form->Logging.Log; }
+    const LogStore &log() const { return book.store(); }
+    UpdateThread *linkThread() const { return form->findChild<UpdateThread *>(); }
+    QString connectionText() const { return label(*form, "ConnectionStatus")->text(); }
+    bool reconnecting() const { return connectionText() == "Reconnecting..."; }
 
     // Connects with reconnection on, starts a run at the interval and waits for three readings.
-    void connectAndLog(bool serial, int intervalMs = 250)
+    void connectAndLog(bool serial)
     {
+        form->attachWindows(nullptr, nullptr, nullptr, &loggerSettings);
+        setLogInterval(*form, loggerSettings, "0.25");
         useSimulatorLink(*form, *sim, serial);
-        form->Connection.reconnect = true;
-        form->iLogInterval = intervalMs;
+        changeLink(*form, [](ConnectionSettings &c) { c.reconnect = true; });
         form->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Connected; }, 8000));
-        QObject::connect(form->UpdaterThread, &UpdateThread::statusMessage, form.get(), [this](const QString &text) { statuses << text; });
-        QObject::connect(form->UpdaterThread, &UpdateThread::linkLost, form.get(), [this] {
-            sawReconnecting = form->LinkReconnecting && form->ConnectionStatus->text() == "Reconnecting..."
-                && form->CurrentReading->text() == "--";
-        });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Display.table.lockedUnits[SlotMain] == "Vdc"; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 8000));
+        // The panel's state is looked at as the link thread reports the loss: it is applied first.
+        QObject::connect(linkThread(), &UpdateThread::statusMessage, form.get(), [this](const QString &text) { statuses << text; });
+        QObject::connect(linkThread(), &UpdateThread::linkLost, form.get(),
+                         [this] { sawReconnecting = reconnecting() && label(*form, "CurrentReading")->text() == "--"; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return showsReadingIn(*form, "Vdc"); }, 8000));
         form->RunStopButtonClick();
-        ASSERT_TRUE(form->LoggingRunning);
+        ASSERT_TRUE(book.running());
         ASSERT_TRUE(QTest::qWaitFor([&] { return log().LogCount() >= 3; }, 8000));
     }
 
@@ -71,14 +76,14 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return log().LogCount() >= rowsAtLoss + 8; }, 15000))
             << "statuses: " << statuses.join(" | ").toStdString();
-        EXPECT_EQ(form->ConnectionState, Connected);
-        EXPECT_TRUE(form->LoggingRunning);
-        EXPECT_FALSE(form->LinkReconnecting);
-        EXPECT_EQ(form->ConnectionStatus->text(), "CONNECTED");
+        EXPECT_EQ(form->connectionState(), Connected);
+        EXPECT_TRUE(book.running());
+        EXPECT_FALSE(reconnecting());
+        EXPECT_EQ(connectionText(), "CONNECTED");
         EXPECT_TRUE(reconnectingShown()) << statuses.join(" | ").toStdString();
         EXPECT_TRUE(sawReconnecting);
-        EXPECT_TRUE(form->Status->text().startsWith(QString::fromUtf8("Link regained after ")))
-            << form->Status->text().toStdString() << " after " << statuses.join(" | ").toStdString();
+        EXPECT_TRUE(statusText(*form).startsWith(QString::fromUtf8("Link regained after ")))
+            << statusText(*form).toStdString() << " after " << statuses.join(" | ").toStdString();
     }
 
     // After the gap the run goes on at its interval: the rows of the first second after it are
@@ -105,13 +110,13 @@ TEST_F(ReconnectTest, PtyVanishesAndReturnsTheRunGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(connectAndLog(true));
     sim->vanishSerial();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LinkReconnecting; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconnecting(); }, 8000));
     const qsizetype atLoss = log().LogCount();
     const double lastBefore = timeStamp(atLoss - 1);
     QTest::qWait(2500);
     EXPECT_EQ(log().LogCount(), atLoss); // nothing made up for the missing time
-    EXPECT_EQ(form->ConnectionState, Connected);
-    EXPECT_TRUE(form->LoggingRunning);
+    EXPECT_EQ(form->connectionState(), Connected);
+    EXPECT_TRUE(book.running());
     ASSERT_TRUE(sim->restoreSerial());
 
     ASSERT_NO_FATAL_FAILURE(expectRunGoesOn(atLoss));
@@ -124,17 +129,17 @@ TEST_F(ReconnectTest, AnotherMeterAfterTheReturnEndsTheRun)
 {
     ASSERT_NO_FATAL_FAILURE(connectAndLog(true));
     sim->vanishSerial();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LinkReconnecting; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconnecting(); }, 8000));
     const qsizetype kept = log().LogCount();
     MeterSettings other = sim->meter().settings();
     other.idn = QStringLiteral("ORVELTRON, K472, 999, 1.01");
     sim->meter().setSettings(other);
     ASSERT_TRUE(sim->restoreSerial());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, 10000));
-    EXPECT_EQ(form->Status->text(), QString::fromUtf8("Link lost — another device answered: ORVELTRON, K472, 999, 1.01"));
-    EXPECT_FALSE(form->LoggingRunning);
-    EXPECT_FALSE(form->LinkReconnecting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Disconnected && !linkThread(); }, 10000));
+    EXPECT_EQ(statusText(*form), QString::fromUtf8("Link lost — another device answered: ORVELTRON, K472, 999, 1.01"));
+    EXPECT_FALSE(book.running());
+    EXPECT_FALSE(reconnecting());
     EXPECT_EQ(log().LogCount(), kept);
     EXPECT_EQ(log().ElapsedOffset, log().LastElapsed);
 }
@@ -145,10 +150,10 @@ TEST_F(ReconnectTest, TcpDroppedAndRefusedForAWhileThenBack)
     sim->refuseConnections(true);
     sim->dropClient();
     // The link's own three attempts fail first; then it is tried every second.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LinkReconnecting; }, 10000)) << statuses.join(" | ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconnecting(); }, 10000)) << statuses.join(" | ").toStdString();
     const qsizetype atLoss = log().LogCount();
     QTest::qWait(2000);
-    EXPECT_EQ(form->ConnectionState, Connected);
+    EXPECT_EQ(form->connectionState(), Connected);
     sim->refuseConnections(false);
     ASSERT_NO_FATAL_FAILURE(expectRunGoesOn(atLoss));
     EXPECT_TRUE(statuses.contains("Connection problem - attempting to reconnect...")); // the recovery ran first
@@ -161,7 +166,7 @@ TEST_F(ReconnectTest, AMeterSilentPastTheLimitIsReconnected)
     sim->faults().silence(1000000);
     QElapsedTimer silent;
     silent.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LinkReconnecting; }, Reconnection::SilenceLimitMs + 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconnecting(); }, Reconnection::SilenceLimitMs + 8000));
     EXPECT_GE(silent.elapsed(), Reconnection::SilenceLimitMs);
     const qsizetype atLoss = log().LogCount();
     sim->clearTrace();
@@ -174,13 +179,13 @@ TEST_F(ReconnectTest, DisconnectingWhileReconnectingEndsAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(connectAndLog(true));
     sim->vanishSerial();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LinkReconnecting; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconnecting(); }, 8000));
     QElapsedTimer closing;
     closing.start();
     form->DisconnectMenuClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ConnectionState == Disconnected && !form->UpdaterThread; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Disconnected && !linkThread(); }, 5000));
     EXPECT_LT(closing.elapsed(), 3000);
-    EXPECT_FALSE(form->LoggingRunning);
-    EXPECT_FALSE(form->LinkReconnecting);
-    EXPECT_EQ(form->ConnectionStatus->text(), "DISCONNECTED");
+    EXPECT_FALSE(book.running());
+    EXPECT_FALSE(reconnecting());
+    EXPECT_EQ(connectionText(), "DISCONNECTED");
 }
