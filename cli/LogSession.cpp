@@ -203,7 +203,8 @@ void LogSession::loggingStep(bool mainReplyTaken)
 void LogSession::showProgress()
 {
     if (!reconnecting_)
-        status_.progress(runStatusText({book_.count(), book_.runElapsedMs(), book_.readingsBehind(options_.intervalMs)}));
+        status_.progress(runStatusText(
+            {book_.count(), book_.runElapsedMs(), book_.readingsBehind(options_.intervalMs), qint64(book_.store().LastElapsed * 1000)}));
 }
 
 // The download ends with the answer to its "LOG?", or when that command was given up; the

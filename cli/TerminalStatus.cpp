@@ -12,8 +12,8 @@ constexpr int LinesEveryMs = 1000;
 QString runStatusText(const RunFigures &f)
 {
     QString text = QStringLiteral("Logged %1 readings over %2").arg(f.readings).arg(TimeSpanText(f.elapsedMs));
-    if (f.elapsedMs > 0)
-        text += QStringLiteral(", ") + generalNumberText(RoundSignificant(f.readings * 1000.0 / f.elapsedMs, 3, RoundNearest))
+    if (f.readings > 1 && f.lastReadingMs > 0)
+        text += QStringLiteral(", ") + generalNumberText(RoundSignificant((f.readings - 1) * 1000.0 / f.lastReadingMs, 3, RoundNearest))
             + QStringLiteral("/s");
     if (f.behind > 0)
         text += QStringLiteral(" - %1 readings behind!").arg(f.behind);

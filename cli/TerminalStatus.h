@@ -8,9 +8,11 @@
 struct RunFigures {
     qint64 readings = 0;
     qint64 elapsedMs = 0;
-    qint64 behind = 0; // readings the run is behind its interval, as the window reports them
+    qint64 behind = 0;        // readings the run is behind its interval, as the window reports them
+    qint64 lastReadingMs = 0; // the run's time at its newest reading
 };
-// "Logged 1234 readings over 20m 34s, 1/s", and " - 3 readings behind!" when it is.
+// "Logged 1235 readings over 20m 34s, 1/s" (the rate of the steps between the first and the
+// newest reading, so it holds still between readings), and " - 3 readings behind!" when it is.
 QString runStatusText(const RunFigures &figures);
 
 // The status on standard error: on a terminal one line, written over (at most ten times a

@@ -212,10 +212,14 @@ TEST(StreamOutput, WritesEachRowAsItComesAndReportsAClosedReader)
 
 TEST(TerminalStatus, RunFiguresAsTheWindowReportsThem)
 {
-    EXPECT_EQ(runStatusText({0, 0, 0}), "Logged 0 readings over 00s");
-    EXPECT_EQ(runStatusText({1234, 1234000, 0}), "Logged 1234 readings over 20m 34s, 1/s");
-    EXPECT_EQ(runStatusText({25, 3000, 0}), "Logged 25 readings over 03s, 8.33/s");
-    EXPECT_EQ(runStatusText({86400, 90061000, 3}), "Logged 86400 readings over 1d 01hr 01m 01s, 0.96/s - 3 readings behind!");
+    EXPECT_EQ(runStatusText({0, 0, 0, 0}), "Logged 0 readings over 00s");
+    EXPECT_EQ(runStatusText({1, 800, 0, 0}), "Logged 1 readings over 00s"); // one reading has no rate yet
+    EXPECT_EQ(runStatusText({1235, 1234500, 0, 1234000}), "Logged 1235 readings over 20m 34s, 1/s");
+    // Readings at 0, 0.5, ... 2 s: the rate holds still until the next one.
+    EXPECT_EQ(runStatusText({5, 2000, 0, 2000}), "Logged 5 readings over 02s, 2/s");
+    EXPECT_EQ(runStatusText({5, 2450, 0, 2000}), "Logged 5 readings over 02s, 2/s");
+    EXPECT_EQ(runStatusText({25, 3000, 0, 3000}), "Logged 25 readings over 03s, 8/s");
+    EXPECT_EQ(runStatusText({86400, 90061000, 3, 90060000}), "Logged 86400 readings over 1d 01hr 01m 01s, 0.96/s - 3 readings behind!");
 }
 
 TEST(TerminalStatus, OneLineOnATerminalLinesWhenVerboseNothingOtherwise)
