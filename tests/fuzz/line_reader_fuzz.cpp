@@ -143,7 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool decidedAtStart = decide(QByteArrayView(expected).sliced(used, keptOf[device.arrivedBytes()] - used), rules).status
             != LineRead::TimedOut;
         QByteArray sunk;
-        const LineRead r = reader.read(rules, reading.wait, hooks, [&](QByteArrayView bytes) { sunk += bytes; });
+        const LineRead r = reader.read(rules, reading.wait, hooks, [&](QByteArrayView bytes) {
+            sunk += bytes;
+            return true;
+        });
         const qint64 endMs = device.nowMs;
 
         const QByteArrayView held = QByteArrayView(expected).sliced(used, keptOf[device.takenBytes()] - used);
