@@ -56,7 +56,11 @@ void TLoggerForm::setModel(QAbstractItemModel *model)
         if (follow_)
             LogGrid->scrollToBottom();
     });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { follow_ = true; });
+    // A log put in place of another shows its newest rows and follows, as the live table does.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        follow_ = true;
+        LogGrid->scrollToBottom();
+    });
 }
 
 QList<int> TLoggerForm::columnOrder() const

@@ -377,13 +377,13 @@ void LogBook::recoveryRead(const std::shared_ptr<JournalFound> &read, bool cance
 {
     // Stopped before it was read whole: the journal stays for the next start.
     if (cancelled) {
+        emit status(QStringLiteral("Unsaved log not read - it is offered again at the next start"));
         postponeRecovery();
         return;
     }
     const qsizetype readings = read->found.log.rowCount();
     if (readings < 1) {
-        dropJournal();
-        endWork();
+        discardRecovery();
         return;
     }
     offered_ = read;
@@ -413,7 +413,10 @@ void LogBook::discardRecovery()
         return;
     offered_.reset();
     dropJournal();
+    // Another journal left behind is offered next; this run keeps its readings in whichever it takes.
+    journal_ = std::make_unique<LogJournal>(journalFolder_);
     endWork();
+    offerRecovery();
 }
 
 void LogBook::postponeRecovery()

@@ -36,16 +36,23 @@ LogJournal::LogJournal(const QString &folder)
     if (!QDir().mkpath(folder))
         return;
     const QDir dir(folder);
-    for (int slot = 1; slot <= JournalSlots && !claimed_; ++slot) {
-        const QString name = QStringLiteral("unsaved-log-") + QString::number(slot);
-        auto lock = std::make_unique<QLockFile>(dir.filePath(name + QStringLiteral(".lock")));
-        lock->setStaleLockTime(0); // held for as long as the program runs; stale only when its holder is gone
-        if (!lock->tryLock(0))
-            continue;
-        lock_ = std::move(lock);
-        path_ = dir.filePath(name + QStringLiteral(".csv"));
-        claimed_ = true;
-        leftBehind_ = QFileInfo::exists(path_);
+    // A journal a previous run left behind comes first, whatever its slot, so that none waits unseen
+    // behind a free slot before it.
+    for (const bool leftBehind : {true, false}) {
+        for (int slot = 1; slot <= JournalSlots && !claimed_; ++slot) {
+            const QString name = QStringLiteral("unsaved-log-") + QString::number(slot);
+            const QString path = dir.filePath(name + QStringLiteral(".csv"));
+            if (QFileInfo::exists(path) != leftBehind)
+                continue;
+            auto lock = std::make_unique<QLockFile>(dir.filePath(name + QStringLiteral(".lock")));
+            lock->setStaleLockTime(0); // held for as long as the program runs; stale only when its holder is gone
+            if (!lock->tryLock(0))
+                continue;
+            lock_ = std::move(lock);
+            path_ = path;
+            claimed_ = true;
+            leftBehind_ = leftBehind;
+        }
     }
     if (claimed_)
         sync_ = std::make_unique<FileSync>(SyncIntervalMs);

@@ -20,8 +20,9 @@ class LogJournal {
 public:
     static constexpr int SyncIntervalMs = 1000;
 
-    // Claims the first journal in folder that no running instance holds (the folder is made when
-    // missing); without one (a folder that cannot be made or written) the journal stays unused.
+    // Claims a journal in folder that no running instance holds, one that a previous run left behind
+    // first (the folder is made when missing); without one (a folder that cannot be made or written)
+    // the journal stays unused.
     explicit LogJournal(const QString &folder);
     ~LogJournal();
     LogJournal(const LogJournal &) = delete;

@@ -124,6 +124,47 @@ TEST_F(LogBookTest, ARecoveredJournalReplacesTheLogInOneStep)
     EXPECT_EQ(lastStatus(), "Recovered 20 readings from the log journal");
 }
 
+// Journals left behind in any slots are each offered in turn: one put off for later does not hide
+// one behind it, and deleting one offers the next.
+TEST_F(LogBookTest, EveryJournalLeftBehindIsOfferedWhateverItsSlot)
+{
+    const QString folder = file("journal");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString second = QDir(folder).filePath("unsaved-log-2.csv");
+    const QString third = QDir(folder).filePath("unsaved-log-3.csv");
+    ASSERT_TRUE(writeFileBytes(second, exported(manyReadings(4))));
+    ASSERT_TRUE(writeFileBytes(third, exported(manyReadings(6))));
+    QSignalSpy offered(&book, &LogBook::recoveryOffered);
+    book.keepJournal(folder);
+    ASSERT_TRUE(offered.wait(20000));
+    EXPECT_EQ(offered.takeFirst().at(0).value<qsizetype>(), 4);
+    book.discardRecovery();
+    ASSERT_TRUE(offered.wait(20000));
+    EXPECT_EQ(offered.takeFirst().at(0).value<qsizetype>(), 6);
+    EXPECT_FALSE(QFileInfo::exists(second));
+    book.discardRecovery();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(third));
+    EXPECT_FALSE(book.journalPath().isEmpty()); // this run keeps a journal of its own
+}
+
+// Reading a journal stopped before the question: the journal stays, and the status line says so.
+TEST_F(LogBookTest, AJournalReadStoppedEarlyIsKeptForTheNextStart)
+{
+    const QString folder = file("journal");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString left = QDir(folder).filePath("unsaved-log-1.csv");
+    ASSERT_TRUE(writeFileBytes(left, exported(manyReadings(50))));
+    QSignalSpy offered(&book, &LogBook::recoveryOffered);
+    book.keepJournal(folder);
+    book.cancel();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(left));
+    EXPECT_EQ(lastStatus(), "Unsaved log not read - it is offered again at the next start");
+}
+
 TEST_F(LogBookTest, ADownloadReplacesTheLogInOneStepWhenItsReplyIsIn)
 {
     holdLog(book, manyReadings(5), true);

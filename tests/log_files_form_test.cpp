@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -427,6 +428,8 @@ TEST_F(LogFilesForm, ALargeImportShowsTheProgressBarOnTheMainWindow)
     EXPECT_FALSE(progressBar().isVisible());
     EXPECT_EQ(log().rowCount(), 300'000);
     EXPECT_TRUE(action(form, "ImportMenu")->isEnabled());
+    const QScrollBar *rows = part<QTableView>(loggerForm, "LogGrid")->verticalScrollBar();
+    EXPECT_EQ(rows->value(), rows->maximum()); // the newest rows in view
 }
 
 // Cancelled while it reads, an import leaves the log as it was.
