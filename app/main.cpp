@@ -5,6 +5,7 @@
 #include "gui/GraphForm.h"
 #include "gui/LoggerForm.h"
 #include "gui/LoggerSettingsForm.h"
+#include "gui/WindowPlacement.h"
 #include "settings/InstalledProgram.h"
 #include "gui/SettingsForm.h"
 #include "settings/SettingsStore.h"
@@ -42,7 +43,7 @@ int main(int argc, char *argv[])
         options.trace = commandLine.trace();
         options.settingsPath = commandLine.settingsPath().isEmpty() ? defaultSettingsPath(QApplication::applicationDirPath())
                                                                     : commandLine.settingsPath();
-        options.screenSize = QApplication::primaryScreen()->availableGeometry().size();
+        options.screenSize = desktopExtent();
 
         TControlForm controlForm(options);
         TSettingsForm settingsForm;

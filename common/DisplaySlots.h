@@ -24,6 +24,7 @@ struct DisplaySlots {
     std::array<QString, DisplaySlotCount> readingText;
     std::array<QString, DisplaySlotCount> unitsText;
     std::array<QString, DisplaySlotCount> lockedUnits;
+    std::array<QString, DisplaySlotCount> replyUnits; // the units the last reply carried, locked or not
 
     double maxReading = NoMaximum;
     double minReading = NoMinimum;
@@ -42,6 +43,7 @@ struct DisplaySlots {
             readingValid[i] = false;
             readingText[i].clear();
             unitsText[i].clear();
+            replyUnits[i].clear();
         }
     }
 

@@ -95,6 +95,7 @@ ParseOutcome ParseReading(ReadingDisplay &d, const QString &reply, int slot)
         units.replace(QLatin1String("AC"), QLatin1String("ac"));
         units.replace(QLatin1String("DC"), QLatin1String("dc"));
     }
+    s.replyUnits[slot] = units;
     if (slot == SlotMain) {
         const qsizetype unitsSpace = units.indexOf(QLatin1Char(' '));
         d.mainUnitsWord = trimControl(unitsSpace < 0 ? units : units.left(unitsSpace + 1));

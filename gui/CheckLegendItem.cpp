@@ -15,6 +15,8 @@ CheckLegendItem::CheckLegendItem(QCPLegend *parent, QCPAbstractPlottable *plotta
 
 QSize CheckLegendItem::boxSize() const
 {
+    if (!tickBoxShown_)
+        return {};
     const QStyle *style = QApplication::style();
     return {style->pixelMetric(QStyle::PM_IndicatorWidth), style->pixelMetric(QStyle::PM_IndicatorHeight)};
 }
@@ -24,6 +26,10 @@ void CheckLegendItem::draw(QCPPainter *painter)
     if (!plottable())
         return;
     const QSize box = boxSize();
+    if (box.isEmpty()) {
+        QCPPlottableLegendItem::draw(painter);
+        return;
+    }
     const int rowHeight = std::max(mParentLegend->iconSize().height(), box.height());
     QStyleOptionButton option;
     option.rect = QRect(mRect.left(), mRect.top() + (rowHeight - box.height()) / 2, box.width(), box.height());
@@ -42,6 +48,8 @@ QSize CheckLegendItem::minimumOuterSizeHint() const
 {
     const QSize box = boxSize();
     QSize size = QCPPlottableLegendItem::minimumOuterSizeHint();
+    if (box.isEmpty())
+        return size;
     size.rwidth() += box.width() + BoxTextPadding;
     size.setHeight(std::max(size.height(), box.height() + mMargins.top() + mMargins.bottom()));
     return size;

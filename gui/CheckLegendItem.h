@@ -3,11 +3,13 @@
 #include <qcustomplot.h>
 
 // A legend entry with a tick box in front: ticked while its series is shown. A click on the entry
-// (handled by the graph window) shows or hides the series.
+// (handled by the graph window) shows or hides the series. A picture of the graph leaves the box out.
 class CheckLegendItem : public QCPPlottableLegendItem {
     Q_OBJECT
 public:
     CheckLegendItem(QCPLegend *parent, QCPAbstractPlottable *plottable);
+
+    void setTickBoxShown(bool shown) { tickBoxShown_ = shown; }
 
 protected:
     void draw(QCPPainter *painter) override;
@@ -15,4 +17,6 @@ protected:
 
 private:
     QSize boxSize() const;
+
+    bool tickBoxShown_ = true;
 };

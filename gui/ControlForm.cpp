@@ -18,6 +18,7 @@
 #include "gui/LoggerSettingsForm.h"
 #include "gui/WindowPlacement.h"
 #include "settings/ConnectHint.h"
+#include "settings/HostEntry.h"
 #include "gui/SettingsForm.h"
 #include "logging/LogBook.h"
 #include "settings/SettingsStore.h"
@@ -86,6 +87,7 @@ TControlForm::TControlForm(const ControlFormOptions &options)
     buildLogging();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    keepOnScreen(this);
     UpdateTimer = new QTimer(this);
     UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
     connect(UpdateTimer, &QTimer::timeout, this, &TControlForm::UpdateTimerTimer);
@@ -143,7 +145,10 @@ void TControlForm::attachWindows(TSettingsForm *settings, TLoggerForm *logger, T
     for (QWidget *window : secondaryWindows())
         window->setAttribute(Qt::WA_QuitOnClose, false);
     if (SettingsForm)
-        connect(SettingsForm, &TSettingsForm::settingsChosen, this, &TControlForm::applyConnectionSettings);
+        connect(SettingsForm, &TSettingsForm::settingsChosen, this, [this](const ConnectionSettings &settings) {
+            applyConnectionSettings(settings);
+            saveConfirmedSettings();
+        });
     if (LoggerForm)
         connect(LoggerForm, &TLoggerForm::closed, this, [this] { LoggingShowLogMenu->setChecked(false); });
     if (GraphForm)
@@ -184,6 +189,7 @@ bool TControlForm::event(QEvent *event)
 
 void TControlForm::SetConnectionState(TConnectionState state)
 {
+    keyFocus_.beforeRefresh(this);
     const TConnectionState previous = std::exchange(ConnectionState, state);
     // The display timer runs only while connected.
     if (state == Connected && previous != Connected)
@@ -226,6 +232,7 @@ void TControlForm::SetConnectionState(TConnectionState state)
         SettingsMenu->setEnabled(ind.menus->settings);
     }
     RefreshPanelKeys();
+    keyFocus_.afterRefresh(this);
 }
 
 void TControlForm::UpdateConnectHint()
@@ -322,14 +329,20 @@ void TControlForm::saveSettingsBeforeClose(const std::function<void()> &mayClose
         mayClose();
         return;
     }
-    MessageBox::warning(this,
+    MessageBox::confirm(this,
                         QStringLiteral("SETTINGS NOT SAVED. EXIT ANYWAY?\n\n ") + error
                             + QStringLiteral(".\nIf you exit now, the connection settings, the logging interval and the window "
                                              "places of this session are lost. Are you sure you want to exit?"),
-                        QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
-                            if (b == QMessageBox::Ok)
-                                mayClose();
-                        });
+                        mayClose);
+}
+
+void TControlForm::saveConfirmedSettings()
+{
+    const QString error = SaveSettings();
+    if (!error.isEmpty())
+        MessageBox::error(this,
+                          QStringLiteral("SETTINGS NOT SAVED\n\n ") + error
+                              + QStringLiteral(".\nThe new settings are in use; they are written again when the program closes."));
 }
 
 void TControlForm::ExitMenuClick()
@@ -341,25 +354,19 @@ void TControlForm::FormCloseQuery(const std::function<void()> &mayClose)
 {
     const auto askUnsaved = [this, mayClose] {
         if (book_.count() > 0 && !book_.saved())
-            MessageBox::warning(this,
+            MessageBox::confirm(this,
                                 QStringLiteral("UNSAVED LOG DATA. EXIT ANYWAY?\n\n If you exit now, you will lose any unsaved log data "
                                                "that has been collected. Are you sure you want to exit?"),
-                                QMessageBox::Ok | QMessageBox::Cancel, [mayClose](QMessageBox::StandardButton b) {
-                                    if (b == QMessageBox::Ok)
-                                        mayClose();
-                                });
+                                mayClose);
         else
             mayClose();
     };
     const auto askRunning = [this, askUnsaved] {
         if (book_.running())
-            MessageBox::warning(this,
+            MessageBox::confirm(this,
                                 QStringLiteral("LOGGING IS RUNNING! EXIT ANYWAY?\n\n If you exit now, you will lose any data that has been "
                                                "collected. Are you sure you want to exit?"),
-                                QMessageBox::Ok | QMessageBox::Cancel, [askUnsaved](QMessageBox::StandardButton b) {
-                                    if (b == QMessageBox::Ok)
-                                        askUnsaved();
-                                });
+                                askUnsaved);
         else
             askUnsaved();
     };
@@ -378,13 +385,10 @@ void TControlForm::askToStopLogWork(const std::function<void()> &stopped)
         stopped();
         return;
     }
-    MessageBox::warning(this, QString::fromUtf8(question->text), QMessageBox::Ok | QMessageBox::Cancel,
-                        [this, stopped](QMessageBox::StandardButton b) {
-                            if (b != QMessageBox::Ok)
-                                return;
-                            cancelLogWork();
-                            stopped();
-                        });
+    MessageBox::confirm(this, QString::fromUtf8(question->text), [this, stopped] {
+        cancelLogWork();
+        stopped();
+    });
 }
 
 // The settings were written when the close was allowed.
@@ -471,11 +475,11 @@ void TControlForm::PowerButtonClick()
         Disconnect();
         return;
     }
-    MessageBox::warning(
+    MessageBox::confirm(
         this,
         QStringLiteral("LOGGING IS RUNNING! DISCONNECT ANYWAY?\n\n If you disconnect now, logging will stop. Do you want to continue?"),
-        QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
-            if (b == QMessageBox::Ok && ConnectionState == Connected)
+        [this] {
+            if (ConnectionState == Connected)
                 Disconnect();
         });
 }
@@ -506,8 +510,7 @@ void TControlForm::Connect()
         StatusMessage(QStringLiteral("Attempting a connection on ") + ActiveConnection.strCOMPort);
         break;
     case Network:
-        StatusMessage(QStringLiteral("Attempting connection to ") + ActiveConnection.strTCPHost + QLatin1Char(':')
-                      + QString::number(ActiveConnection.iTCPPort));
+        StatusMessage(QStringLiteral("Attempting connection to ") + hostPortText(ActiveConnection.strTCPHost, ActiveConnection.iTCPPort));
         break;
     default:
         StatusMessage(QStringLiteral("Undefined connection!"));

@@ -5,6 +5,7 @@
 #include "common/ConnectionTypes.h"
 #include "common/DisplaySlots.h"
 #include "common/WindowPlace.h"
+#include "gui/KeyFocusKeeper.h"
 #include "display/Bargraph.h"
 #include "display/KeyCommands.h"
 #include "display/ModePresentation.h"
@@ -178,6 +179,9 @@ private:
     void applyLamps();
     // Writes the settings as the close is allowed; a failure asks whether to exit anyway.
     void saveSettingsBeforeClose(const std::function<void()> &mayClose);
+    // Writes the settings as a settings dialog is confirmed, so a crash does not lose them; a
+    // failure is reported.
+    void saveConfirmedSettings();
     void askToStopLogWork(const std::function<void()> &stopped);
 
     void buildLogging();
@@ -270,6 +274,7 @@ private:
     // The link thread of the current connection.
     UpdateThread *UpdaterThread = nullptr;
 
+    KeyFocusKeeper keyFocus_;
     bool connectPending_ = false;
     bool closeAllowed_ = false;
     // The lamps of the current (or last) link thread, and the frame timer that follows them.

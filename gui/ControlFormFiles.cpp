@@ -143,14 +143,11 @@ void TControlForm::ImportMenuClick()
                                     [this](const QString &path) { book_.importCsv(path, currentColumnOrder()); });
     };
     if (book_.count() > 0 && !book_.saved())
-        MessageBox::warning(
+        MessageBox::confirm(
             this,
             QStringLiteral("UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is log data that hasn't been saved. If you import a file, "
                            "it will get overwritten. Are you sure you want to import a file?"),
-            QMessageBox::Ok | QMessageBox::Cancel, [choose](QMessageBox::StandardButton b) {
-                if (b == QMessageBox::Ok)
-                    choose();
-            });
+            choose);
     else
         choose();
 }
@@ -160,15 +157,12 @@ void TControlForm::DownloadActionExecute()
     if (ConnectionState != Connected || book_.running() || logBusy())
         return;
     if (book_.count() > 0 && !book_.saved())
-        MessageBox::warning(
+        MessageBox::confirm(
             this,
             QStringLiteral("EXISTING UNSAVED LOG DATA. OPEN ANYWAY?\n\n There is already log data on the computer that hasn't been "
                            "saved. If you download from the hardware, it will get overwritten. Are you sure you want to "
                            "download the log file?"),
-            QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
-                if (b == QMessageBox::Ok)
-                    startDownload();
-            });
+            [this] { startDownload(); });
     else
         startDownload();
 }

@@ -7,6 +7,7 @@
 #include "gui/MessageBox.h"
 #include "gui/PanelShape.h"
 #include "gui/StatusLabel.h"
+#include "acquisition/CycleAllowance.h"
 #include "gui/WindowPlacement.h"
 #include "logging/LogBook.h"
 #include "logging/LogTableModel.h"
@@ -22,7 +23,7 @@ void TControlForm::buildLogging()
     connect(RunStopButton, &PanelShape::clicked, this, &TControlForm::RunStopButtonClick);
     connect(ManLogButton, &PanelShape::clicked, this, &TControlForm::ManLogButtonClick);
     connect(LoggingSettingsMenu, &QAction::triggered, this, &TControlForm::LogSettingsActionExecute);
-    LoggingStatisticsMenu = LoggingMenu->addAction(QStringLiteral("Log statistics"));
+    LoggingStatisticsMenu = LoggingMenu->addAction(QStringLiteral("Log st&atistics"));
     LoggingStatisticsMenu->setObjectName(QStringLiteral("LoggingStatisticsMenu"));
     LoggingStatisticsMenu->setStatusTip(QStringLiteral("Show statistics of the logged readings"));
     connect(LoggingStatisticsMenu, &QAction::triggered, this, &TControlForm::LogStatisticsActionExecute);
@@ -41,7 +42,10 @@ void TControlForm::attachLogWindows()
         connect(GraphForm, &TGraphForm::visibleRangeChanged, LogStatisticsForm.get(), &TLogStatisticsForm::setVisibleRange);
     }
     if (LoggerSettingsForm) {
-        connect(LoggerSettingsForm, &TLoggerSettingsForm::intervalChosen, this, [this](int ms) { iLogInterval = ms; });
+        connect(LoggerSettingsForm, &TLoggerSettingsForm::intervalChosen, this, [this](int ms) {
+            iLogInterval = ms;
+            saveConfirmedSettings();
+        });
         connect(LoggerSettingsForm, &TLoggerSettingsForm::entryRejected, this, [this](const QString &message) {
             MessageBox::error(LoggerSettingsForm, message, QMessageBox::Ok | QMessageBox::Cancel, {});
         });
@@ -81,14 +85,17 @@ void TControlForm::RunStopButtonClick()
         refreshPanel();
         return;
     case RunStopStep::AskUnits:
-        MessageBox::warning(this, step.question, QMessageBox::Ok | QMessageBox::Cancel, [this](QMessageBox::StandardButton b) {
-            // The window kept running while the question was open: start only if that is still possible.
-            if (b == QMessageBox::Ok && !book_.running() && !logBusy() && ConnectionState == Connected) {
-                ClearLog();
-                toggleLogging();
-            }
-            refreshPanel();
-        });
+        MessageBox::confirm(
+            this, step.question,
+            [this] {
+                // The window kept running while the question was open: start only if that is still possible.
+                if (!book_.running() && !logBusy() && ConnectionState == Connected) {
+                    ClearLog();
+                    toggleLogging();
+                }
+                refreshPanel();
+            },
+            [this] { refreshPanel(); });
         return;
     }
 }
@@ -110,10 +117,13 @@ void TControlForm::ManLogButtonClick()
         clear();
         return;
     case ClearStep::Ask:
-        MessageBox::question(this, step.question, QMessageBox::Yes | QMessageBox::No, [this, clear](QMessageBox::StandardButton b) {
-            if (b == QMessageBox::Yes && !book_.running() && !logBusy())
-                clear();
-        });
+        MessageBox::confirmYesNo(
+            this, step.question,
+            [this, clear] {
+                if (!book_.running() && !logBusy())
+                    clear();
+            },
+            QMessageBox::Question);
         return;
     }
 }
@@ -126,7 +136,8 @@ void TControlForm::runLoggingStep(bool mainReplyTaken)
 void TControlForm::LogSettingsActionExecute()
 {
     if (LoggerSettingsForm)
-        LoggerSettingsForm->present(iLogInterval, pos() + QPoint(45, 45));
+        LoggerSettingsForm->present(iLogInterval, pos() + QPoint(45, 45),
+                                    ConnectionState == Connected ? ReadingCycle{Link->loopTime(), true} : ReadingCycle{MinCycleMs, false});
 }
 
 void TControlForm::LogStatisticsActionExecute()

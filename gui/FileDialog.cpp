@@ -50,13 +50,10 @@ void getSaveFileName(QWidget *parent, const QString &caption, const QString &fil
                 chosen(written);
                 return;
             }
-            MessageBox::warning(parent,
-                                QFileInfo(written).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?\n\n")
-                                    + QDir::toNativeSeparators(written),
-                                QMessageBox::Yes | QMessageBox::No, [chosen, written](QMessageBox::StandardButton b) {
-                                    if (b == QMessageBox::Yes)
-                                        chosen(written);
-                                });
+            MessageBox::confirmYesNo(parent,
+                                     QFileInfo(written).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?\n\n")
+                                         + QDir::toNativeSeparators(written),
+                                     [chosen, written] { chosen(written); });
         };
     }
     QFileDialog *dialog = dialogFor(parent, caption, filters, chosen);

@@ -1,6 +1,7 @@
 #include "gui/GraphForm.h"
 
 #include "gui/CheckLegendItem.h"
+#include "gui/CloseKeys.h"
 #include "gui/GraphImage.h"
 #include "logging/GraphLabelFormat.h"
 #include "gui/GraphPlot.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-const QString DefaultLeftTitle = QStringLiteral("Main Reading");
-const QString DefaultRightTitle = QStringLiteral("2nd Reading");
 constexpr QRgb MainColour = 0xFF314E9D;
 constexpr QRgb SecondColour = 0xFFED192D;
 const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
@@ -55,6 +54,8 @@ TGraphForm::TGraphForm(const WindowPlace &place)
     setWindowTitle(QStringLiteral("K472 Log Graph"));
     resize(1131, 451);
     setAttribute(Qt::WA_QuitOnClose, false);
+    addCloseKeys(this);
+    keepOnScreen(this);
     buildChart();
     applyWindowPlace(this, place);
 }
@@ -78,12 +79,12 @@ void TGraphForm::buildChart()
 
     QCPAxisRect *rect = Graph->axisRect();
     axes_ = {Graph->xAxis, Graph->yAxis, Graph->yAxis2};
-    Graph->xAxis->setLabel(QStringLiteral("Elapsed time /s"));
+    Graph->xAxis->setLabel(GraphTitles().bottom);
     Graph->xAxis->grid()->setSubGridVisible(true);
     Graph->xAxis->grid()->setSubGridPen(QPen(QColor(190, 190, 190), 0, Qt::DotLine));
     Graph->yAxis2->setVisible(true);
-    Graph->yAxis->setLabel(DefaultLeftTitle);
-    Graph->yAxis2->setLabel(DefaultRightTitle);
+    Graph->yAxis->setLabel(GraphTitles().left);
+    Graph->yAxis2->setLabel(GraphTitles().right);
     rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     rect->setRangeDragAxes({Graph->xAxis}, {Graph->yAxis, Graph->yAxis2});
 
@@ -158,16 +159,17 @@ void TGraphForm::follow(const LogBook &book, const LogViewUpdater &updater)
     Series2->setPoints(&book.points().second);
     connect(&updater, &LogViewUpdater::updated, this, &TGraphForm::followLog);
     connect(&book, &LogBook::logReplaced, this, &TGraphForm::followLog);
-    connect(&book, &LogBook::headersChanged, this, [this] { setAxisTitles(book_->graphTitles().left, book_->graphTitles().right); });
+    connect(&book, &LogBook::headersChanged, this, [this] { setAxisTitles(book_->graphTitles()); });
     startOver();
 }
 
-void TGraphForm::setAxisTitles(const QString &left, const QString &right)
+void TGraphForm::setAxisTitles(const GraphTitles &titles)
 {
-    if (Graph->yAxis->label() == left && Graph->yAxis2->label() == right)
+    if (Graph->yAxis->label() == titles.left && Graph->yAxis2->label() == titles.right && Graph->xAxis->label() == titles.bottom)
         return;
-    Graph->yAxis->setLabel(left);
-    Graph->yAxis2->setLabel(right);
+    Graph->yAxis->setLabel(titles.left);
+    Graph->yAxis2->setLabel(titles.right);
+    Graph->xAxis->setLabel(titles.bottom);
     requestReplot();
 }
 
@@ -179,7 +181,7 @@ void TGraphForm::startOver()
     generationSeen_ = book_->store().generation();
     pointsSeen_ = {Series1->pointCount(), Series2->pointCount()};
     spansSeen_ = {Series1->keySpan(), Series2->keySpan()};
-    setAxisTitles(book_->graphTitles().left, book_->graphTitles().right);
+    setAxisTitles(book_->graphTitles());
     fitAutomaticAxes();
     requestReplot();
 }

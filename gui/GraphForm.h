@@ -10,6 +10,7 @@
 
 class GraphPlot;
 class LogBook;
+struct GraphTitles;
 class LogSeries;
 class LogViewUpdater;
 class QMouseEvent;
@@ -55,7 +56,7 @@ private:
     void FormMouseWheel(QWheelEvent *event);
     void zoomRectangle(const QRect &rect);
     void legendItemClicked(QCPAbstractLegendItem *item);
-    void setAxisTitles(const QString &left, const QString &right);
+    void setAxisTitles(const GraphTitles &titles);
     // Takes what the log gained since the last look; redraws only when that changes what is in view.
     void followLog();
     // The log was cleared or replaced: both series start over, every axis scales automatically.

@@ -1,10 +1,39 @@
 #include "gui/GraphImage.h"
 
+#include "gui/CheckLegendItem.h"
+
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <qcustomplot.h>
+
+namespace {
+
+// The legend's tick boxes are for the window: a picture shows the entries without them.
+class TickBoxesHidden {
+public:
+    explicit TickBoxesHidden(QCustomPlot *plot) : plot_(plot) { show(false); }
+    ~TickBoxesHidden()
+    {
+        show(true);
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+    TickBoxesHidden(const TickBoxesHidden &) = delete;
+    TickBoxesHidden &operator=(const TickBoxesHidden &) = delete;
+
+private:
+    void show(bool shown)
+    {
+        for (int i = 0; i < plot_->legend->itemCount(); ++i)
+            if (auto *item = qobject_cast<CheckLegendItem *>(plot_->legend->item(i)))
+                item->setTickBoxShown(shown);
+    }
+
+    QCustomPlot *plot_;
+};
+
+} // namespace
 
 std::optional<GraphImageFormat> graphImageFormat(const QString &fileName)
 {
@@ -18,6 +47,7 @@ std::optional<GraphImageFormat> graphImageFormat(const QString &fileName)
 
 QString writeGraphImage(QCustomPlot *plot, QSize size, GraphImageFormat format, QIODevice *device)
 {
+    const TickBoxesHidden forThePicture(plot);
     if (format == GraphImageFormat::Png) {
         if (!plot->toPixmap(size.width(), size.height()).save(device, "PNG"))
             return device->errorString().isEmpty() ? QStringLiteral("the picture could not be written") : device->errorString();

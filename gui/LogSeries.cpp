@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int MarkArrowPixels = 8;
+// A run of one reading shows as a small ring, there being no line to draw.
+constexpr double LonePointRadius = 1.5;
 
 // The first point from `from` on whose time is not before `time`, searched outward from
 // from + expected (columns of a steady log hold about the same number of points), so the search
@@ -214,24 +216,43 @@ void LogSeries::draw(QCPPainter *painter)
     // The points in view, and one beyond each side so the line runs on to the plot's edges.
     const qsizetype first = std::max<qsizetype>(points_->firstFrom(view.lower) - 1, 0);
     const qsizetype end = std::min(points_->firstAfter(view.upper) + 1, points_->size());
-    if (end - first >= 2 && mPen.style() != Qt::NoPen && mPen.color().alpha() != 0) {
-        QList<QPointF> line = lineCoordinates(first, end);
-        // Those two end where the line meets the plot's edges, far off points never reach the painter.
-        if (line.size() >= 2 && line.first().x() < view.lower)
-            line.first() = pointAtTime(line[0], line[1], view.lower);
-        if (line.size() >= 2 && line.last().x() > view.upper)
-            line.last() = pointAtTime(line[line.size() - 2], line.last(), view.upper);
-        QList<QPointF> pixels;
-        pixels.reserve(line.size());
-        for (const QPointF &p : line)
-            pixels.append(coordsToPixels(p.x(), p.y()));
+    if (mPen.style() != Qt::NoPen && mPen.color().alpha() != 0) {
         applyDefaultAntialiasingHint(painter);
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPolyline(pixels.constData(), int(pixels.size()));
+        // No line joins the last point of one run to the first of the next.
+        const std::vector<qsizetype> &starts = points_->segmentStarts();
+        auto next = std::upper_bound(starts.begin(), starts.end(), first);
+        for (qsizetype from = first; from < end;) {
+            const qsizetype to = next != starts.end() && *next < end ? *next++ : end;
+            drawStretch(painter, from, to);
+            from = to;
+        }
     }
     if (marksShown_)
         drawPointMarks(painter);
+}
+
+void LogSeries::drawStretch(QCPPainter *painter, qsizetype first, qsizetype end) const
+{
+    const QCPRange view = mKeyAxis->range();
+    if (end - first == 1) {
+        const LogPoint &p = points_->at(first);
+        if (view.contains(p.time))
+            painter->drawEllipse(coordsToPixels(p.time, p.value), LonePointRadius, LonePointRadius);
+        return;
+    }
+    QList<QPointF> line = lineCoordinates(first, end);
+    // Those two end where the line meets the plot's edges, far off points never reach the painter.
+    if (line.size() >= 2 && line.first().x() < view.lower)
+        line.first() = pointAtTime(line[0], line[1], view.lower);
+    if (line.size() >= 2 && line.last().x() > view.upper)
+        line.last() = pointAtTime(line[line.size() - 2], line.last(), view.upper);
+    QList<QPointF> pixels;
+    pixels.reserve(line.size());
+    for (const QPointF &p : line)
+        pixels.append(coordsToPixels(p.x(), p.y()));
+    painter->drawPolyline(pixels.constData(), int(pixels.size()));
 }
 
 void LogSeries::drawLegendIcon(QCPPainter *painter, const QRectF &rect) const

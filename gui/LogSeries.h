@@ -7,8 +7,8 @@ class PointSeries;
 
 // One series of the log graph, drawn straight from the log's points (kept in time order with
 // per-block figures), so a replaced log is shown without copying its points, and adaptive sampling
-// and the value range cost one look per block instead of one per point. Carries value labels on a
-// stretch of points.
+// and the value range cost one look per block instead of one per point. Each run of the log is a
+// line of its own. Carries value labels on a stretch of points.
 class LogSeries : public QCPAbstractPlottable {
     Q_OBJECT
 public:
@@ -41,6 +41,8 @@ protected:
 
 private:
     QList<QPointF> lineCoordinates(qsizetype first, qsizetype end) const;
+    // The line through points first .. end - 1, which belong to one run; a lone point as a dot.
+    void drawStretch(QCPPainter *painter, qsizetype first, qsizetype end) const;
     void drawPointMarks(QCPPainter *painter) const;
 
     const PointSeries *points_ = nullptr;

@@ -1,11 +1,13 @@
 #include "gui/LogStatisticsForm.h"
 
-#include "common/NumberText.h"
+#include "gui/CloseKeys.h"
+#include "gui/WindowPlacement.h"
 #include "logging/LogBook.h"
 #include "logging/LogStatistics.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 // Grid rows: headings, whole log caption, two lines, view caption, two lines.
@@ -15,7 +17,8 @@ int gridRow(int line)
 }
 } // namespace
 
-TLogStatisticsForm::TLogStatisticsForm(const LogBook &book) : book_(book), grid_(new QGridLayout(this)), viewCaption_(new QLabel(this))
+TLogStatisticsForm::TLogStatisticsForm(const LogBook &book)
+    : book_(book), grid_(new QGridLayout(this)), viewCaption_(new QLabel(this)), runs_(new QLabel(this))
 {
     setObjectName(QStringLiteral("LogStatisticsForm"));
     setWindowTitle(QStringLiteral("Log statistics"));
@@ -40,9 +43,23 @@ TLogStatisticsForm::TLogStatisticsForm(const LogBook &book) : book_(book), grid_
         }
     }
 
+    runs_->setObjectName(QStringLiteral("RunList"));
+    runs_->setTextFormat(Qt::PlainText);
+    runs_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid_->addWidget(new QLabel(QStringLiteral("<i>Runs</i>"), this), gridRow(LineCount - 1) + 1, 0, 1, int(StatisticsHeadings.size()));
+    grid_->addWidget(runs_, gridRow(LineCount - 1) + 2, 0, 1, int(StatisticsHeadings.size()));
+
+    auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setObjectName(QStringLiteral("CloseButton"));
+    closeButton->setAutoDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    grid_->addWidget(closeButton, gridRow(LineCount - 1) + 3, int(StatisticsHeadings.size()) - 1);
+    addCloseKeys(this);
+    keepOnScreen(this);
+
     timer_.setInterval(RefreshMs);
     connect(&timer_, &QTimer::timeout, this, &TLogStatisticsForm::refreshIfChanged);
-    for (const auto announcement : {&LogBook::rowsAppended, &LogBook::logReplaced, &LogBook::headersChanged})
+    for (const auto announcement : {&LogBook::rowsAppended, &LogBook::logReplaced, &LogBook::headersChanged, &LogBook::runEnded})
         connect(&book, announcement, this, [this] { logChanged_ = true; });
     refresh();
 }
@@ -63,9 +80,15 @@ QString TLogStatisticsForm::viewCaption() const
     return viewCaption_->text();
 }
 
+QString TLogStatisticsForm::runList() const
+{
+    return runs_->text();
+}
+
 void TLogStatisticsForm::refreshIfChanged()
 {
-    if (logChanged_ || range_ != shownRange_)
+    // A run in progress grows longer with every refresh.
+    if (logChanged_ || range_ != shownRange_ || book_.running())
         refresh();
 }
 
@@ -76,16 +99,19 @@ void TLogStatisticsForm::refresh()
 
     const int columns[2] = {LogStore::Data1Column, LogStore::Data2Column};
     const QString names[2] = {QStringLiteral("Main"), QStringLiteral("2nd")};
+    const PointKey key = book_.points().key;
     QStringList lines[LineCount];
     for (int i = 0; i < 2; ++i) {
         const QString units = book_.store().header(columns[i]);
         const PointSeries &points = book_.points().series(columns[i]);
-        lines[i] = statisticsLine(names[i], units, points.summary());
-        lines[2 + i] = statisticsLine(names[i], units, range_ ? points.summary(range_->first, range_->second) : LogSummary{});
+        lines[i] = statisticsLine(names[i], units, points.summary(), key);
+        lines[2 + i] = statisticsLine(names[i], units, range_ ? points.summary(range_->first, range_->second) : LogSummary{}, key);
     }
-    viewCaption_->setText(
-        range_ ? QStringLiteral("<i>Graph view: %1 s to %2 s</i>").arg(generalNumberText(range_->first), generalNumberText(range_->second))
-               : QStringLiteral("<i>Graph view: not shown yet</i>"));
+    viewCaption_->setText(range_ ? QStringLiteral("<i>Graph view: %1</i>").arg(keySpanText(range_->first, range_->second, key))
+                                 : QStringLiteral("<i>Graph view: not shown yet</i>"));
+    const QStringList runs = runLines(book_.runs());
+    runs_->setText(runs.isEmpty() ? QStringLiteral("No run since the log was last cleared, read or downloaded")
+                                  : runs.join(QLatin1Char('\n')));
     for (int line = 0; line < LineCount; ++line)
         for (int c = 0; c < lines[line].size(); ++c)
             qobject_cast<QLabel *>(grid_->itemAtPosition(gridRow(line), c)->widget())->setText(lines[line][c]);

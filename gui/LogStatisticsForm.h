@@ -9,8 +9,8 @@ class LogBook;
 class QGridLayout;
 class QLabel;
 
-// Statistics of the log, live: the whole log, and the time range the graph shows, over the log's
-// points. Updates a few times a second while shown, and only when the log book announced a change
+// Statistics of the log, live: the whole log, and the range the graph shows, over the log's
+// points; below them the runs that made the log. Updates a few times a second while shown, and only when the log book announced a change
 // or the range changed.
 class TLogStatisticsForm : public QWidget {
     Q_OBJECT
@@ -27,6 +27,8 @@ public:
     // The text shown in a line (0 to LineCount - 1) and column (see StatisticsHeadings).
     QString text(int line, int column) const;
     QString viewCaption() const;
+    // The runs, one line each.
+    QString runList() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -38,6 +40,7 @@ private:
     const LogBook &book_;
     QGridLayout *grid_;
     QLabel *viewCaption_;
+    QLabel *runs_;
     QTimer timer_;
     std::optional<std::pair<double, double>> range_;
     bool logChanged_ = false;

@@ -1,5 +1,6 @@
 #include "gui/LoggerForm.h"
 
+#include "gui/CloseKeys.h"
 #include "gui/WindowPlacement.h"
 
 #include <QAbstractItemModel>
@@ -19,6 +20,8 @@ TLoggerForm::TLoggerForm(const WindowPlace &place)
     setObjectName(QStringLiteral("LoggerForm"));
     setWindowTitle(QStringLiteral("Logger"));
     setAttribute(Qt::WA_QuitOnClose, false);
+    addCloseKeys(this);
+    keepOnScreen(this);
 
     LogGrid = new QTableView(this);
     LogGrid->setObjectName(QStringLiteral("LogGrid"));

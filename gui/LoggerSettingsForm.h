@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logging/LogInterval.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,8 +14,9 @@ class TLoggerSettingsForm : public QDialog {
 public:
     TLoggerSettingsForm();
 
-    // Shows the interval in force at the given place.
-    void present(int intervalMs, const QPoint &at);
+    // Shows the interval in force at the given place; beside it, how often readings will come with
+    // the meter's reading cycle.
+    void present(int intervalMs, const QPoint &at, ReadingCycle cycle);
 
 signals:
     // A valid OK: the new interval in whole milliseconds.
@@ -26,12 +29,15 @@ protected:
 
 private:
     void OKButtonClick();
+    void showRhythm();
 
     QLabel *LoggerIntervalLabel;
     QLineEdit *LoggerIntervalEdit;
     QLabel *LoggerIntervalUnitLabel;
+    QLabel *LoggerIntervalNoteLabel;
     QPushButton *OKButton;
     QPushButton *CancelButton;
 
     int intervalMs_ = 0;
+    ReadingCycle cycle_;
 };

@@ -50,6 +50,29 @@ void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons bu
     ask(QMessageBox::Critical, QStringLiteral("Error"), parent, text, buttons, std::move(answered));
 }
 
+void confirm(QWidget *parent, const QString &text, std::function<void()> onOk, std::function<void()> onCancel)
+{
+    warning(parent, text, QMessageBox::Ok | QMessageBox::Cancel,
+            [onOk = std::move(onOk), onCancel = std::move(onCancel)](QMessageBox::StandardButton b) {
+                if (b == QMessageBox::Ok)
+                    onOk();
+                else if (onCancel)
+                    onCancel();
+            });
+}
+
+void confirmYesNo(QWidget *parent, const QString &text, std::function<void()> onYes, QMessageBox::Icon icon)
+{
+    auto answered = [onYes = std::move(onYes)](QMessageBox::StandardButton b) {
+        if (b == QMessageBox::Yes)
+            onYes();
+    };
+    if (icon == QMessageBox::Question)
+        question(parent, text, QMessageBox::Yes | QMessageBox::No, std::move(answered));
+    else
+        warning(parent, text, QMessageBox::Yes | QMessageBox::No, std::move(answered));
+}
+
 void setNextAnswer(QMessageBox::StandardButton answer)
 {
     nextAnswers << answer;

@@ -22,6 +22,12 @@ void question(QWidget *parent, const QString &text, QMessageBox::StandardButtons
 void error(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
            std::function<void(QMessageBox::StandardButton)> answered = {});
 
+// Asks before acting: a warning with OK and Cancel. onOk runs on OK; onCancel, when given, on every other
+// answer (Cancel, Esc, the box closed).
+void confirm(QWidget *parent, const QString &text, std::function<void()> onOk, std::function<void()> onCancel = {});
+// The same with Yes and No, as a warning or, with the icon QMessageBox::Question, as a question.
+void confirmYesNo(QWidget *parent, const QString &text, std::function<void()> onYes, QMessageBox::Icon icon = QMessageBox::Warning);
+
 // Tests: the next question is answered with this button, at once, instead of being shown.
 void setNextAnswer(QMessageBox::StandardButton answer);
 // Tests: the texts of the questions asked so far, oldest first; cleared by the call.

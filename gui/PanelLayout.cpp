@@ -34,6 +34,13 @@ constexpr int TraceLineLimit = 1000;
 const QString Sans = QStringLiteral("Liberation Sans");
 const QString Narrow = QStringLiteral("Liberation Sans Narrow");
 
+// The platform's keys for a standard action; where it has none (a plain X server), the common ones.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence &common)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    return keys.isEmpty() ? QList<QKeySequence>{common} : keys;
+}
+
 } // namespace
 
 // The tables of the panel's components; a nested class, so they may name the window's members.
@@ -178,32 +185,60 @@ struct TControlForm::Layout {
         const char *name;
         QRect bounds;
         quint32 fill;
+        const char *legend;
         const char *hint;
     };
 
     static constexpr KeySpec keySpecs[] = {
-        {&TControlForm::VdcButton, "VdcButton", {144, 232, 49, 21}, 0xFF707070, "Select Volts Vdc"},
-        {&TControlForm::VacButton, "VacButton", {224, 232, 49, 21}, 0xAA707070, "Select Volts Vac"},
-        {&TControlForm::OhmsButton, "OhmsButton", {304, 232, 49, 21}, 0xAA707070, "Select resistance in Ohms "},
-        {&TControlForm::HzButton, "HzButton", {388, 232, 49, 21}, 0xAA707070, "Select Frequency in Hz"},
-        {&TControlForm::HoldButton, "HoldButton", {471, 232, 50, 21}, 0xAA707070, "Toggle reading Hold function (freeze numeric display)"},
-        {&TControlForm::IdcButton, "IdcButton", {140, 280, 49, 21}, 0xAA707070, "Select Current Adc"},
-        {&TControlForm::IacButton, "IacButton", {224, 280, 45, 21}, 0xAA707070, "Select Current Aac"},
-        {&TControlForm::ContinuityButton, "ContinuityButton", {306, 280, 47, 21}, 0xAA707070, "Select continuity / diode test (toggle)"},
-        {&TControlForm::CapButton, "CapButton", {388, 280, 49, 21}, 0xAA707070, "Select Capacitance in F"},
-        {&TControlForm::DegButton, "DegButton", {472, 280, 49, 21}, 0xAA707070, "Select temperature in C or F (toggle)"},
-        {&TControlForm::VacVdc, "VacVdc", {192, 224, 29, 37}, 0x00000000, "Select Volts Vac+dc"},
-        {&TControlForm::IacIdc, "IacIdc", {192, 272, 29, 37}, 0x00000000, "Select Current Aac+dc"},
-        {&TControlForm::Function2Button, "Function2Button", {32, 280, 53, 24}, 0x0000FF00, "Select/deselect the secondary display mode"},
-        {&TControlForm::RangeUpButton, "RangeUpButton", {564, 48, 65, 41}, 0x00000000, "Go up one gain range"},
-        {&TControlForm::RangeAutoButton, "RangeAutoButton", {576, 100, 42, 41}, 0x00000000, "Select AutoRanging"},
-        {&TControlForm::RangeDownButton, "RangeDownButton", {564, 148, 65, 41}, 0x00000000, "Go down one gain range"},
-        {&TControlForm::ShowListButton, "ShowListButton", {572, 228, 57, 29}, 0x00000000, "Show / hide the log table"},
-        {&TControlForm::ShowGraphButton, "ShowGraphButton", {644, 228, 50, 29}, 0x00000000, "Show / hide the log graph"},
-        {&TControlForm::ManLogButton, "ManLogButton", {576, 280, 49, 21}, 0xFFB6B6B6, "Clear / Reset the log"},
-        {&TControlForm::RunStopButton, "RunStopButton", {643, 277, 52, 24}, 0xFFB6B6B6, "Start or Stop logging"},
-        {&TControlForm::ShiftButton, "ShiftButton", {20, 452, 53, 29}, 0x000000FF, "Enable / disable shift function"},
-        {&TControlForm::NullButton, "NullButton", {540, 336, 49, 21}, 0x00000000, "Toggle relative measurement (null)"},
+        {&TControlForm::VdcButton, "VdcButton", {144, 232, 49, 21}, 0xFF707070, "DCV", "Select Volts Vdc"},
+        {&TControlForm::VacButton, "VacButton", {224, 232, 49, 21}, 0xAA707070, "ACV", "Select Volts Vac"},
+        {&TControlForm::OhmsButton, "OhmsButton", {304, 232, 49, 21}, 0xAA707070, "Ω", "Select resistance in Ohms "},
+        {&TControlForm::HzButton, "HzButton", {388, 232, 49, 21}, 0xAA707070, "Hz", "Select Frequency in Hz"},
+        {&TControlForm::HoldButton,
+         "HoldButton",
+         {471, 232, 50, 21},
+         0xAA707070,
+         "HOLD",
+         "Toggle reading Hold function (freeze numeric display)"},
+        {&TControlForm::IdcButton, "IdcButton", {140, 280, 49, 21}, 0xAA707070, "DCI", "Select Current Adc"},
+        {&TControlForm::IacButton, "IacButton", {224, 280, 45, 21}, 0xAA707070, "ACI", "Select Current Aac"},
+        {&TControlForm::ContinuityButton,
+         "ContinuityButton",
+         {306, 280, 47, 21},
+         0xAA707070,
+         "CONT / DIODE",
+         "Select continuity / diode test (toggle)"},
+        {&TControlForm::CapButton, "CapButton", {388, 280, 49, 21}, 0xAA707070, "CAP", "Select Capacitance in F"},
+        {&TControlForm::DegButton, "DegButton", {472, 280, 49, 21}, 0xAA707070, "°C/°F", "Select temperature in C or F (toggle)"},
+        {&TControlForm::VacVdc, "VacVdc", {192, 224, 29, 37}, 0x00000000, "V AC+DC", "Select Volts Vac+dc"},
+        {&TControlForm::IacIdc, "IacIdc", {192, 272, 29, 37}, 0x00000000, "I AC+DC", "Select Current Aac+dc"},
+        {&TControlForm::Function2Button,
+         "Function2Button",
+         {32, 280, 53, 24},
+         0x0000FF00,
+         "2nd",
+         "Select/deselect the secondary display mode"},
+        {&TControlForm::RangeUpButton, "RangeUpButton", {564, 48, 65, 41}, 0x00000000, "RANGE up", "Go up one gain range"},
+        {&TControlForm::RangeAutoButton, "RangeAutoButton", {576, 100, 42, 41}, 0x00000000, "AUTO", "Select AutoRanging"},
+        {&TControlForm::RangeDownButton, "RangeDownButton", {564, 148, 65, 41}, 0x00000000, "RANGE down", "Go down one gain range"},
+        {&TControlForm::ShowListButton, "ShowListButton", {572, 228, 57, 29}, 0x00000000, "TABLE", "Show / hide the log table"},
+        {&TControlForm::ShowGraphButton, "ShowGraphButton", {644, 228, 50, 29}, 0x00000000, "GRAPH", "Show / hide the log graph"},
+        {&TControlForm::ManLogButton, "ManLogButton", {576, 280, 49, 21}, 0xFFB6B6B6, "CLEAR", "Clear / Reset the log"},
+        {&TControlForm::RunStopButton, "RunStopButton", {643, 277, 52, 24}, 0xFFB6B6B6, "RUN/STOP", "Start or Stop logging"},
+        {&TControlForm::ShiftButton, "ShiftButton", {20, 452, 53, 29}, 0x000000FF, "SHIFT", "Enable / disable shift function"},
+        {&TControlForm::NullButton, "NullButton", {540, 336, 49, 21}, 0x00000000, "NULL", "Toggle relative measurement (null)"},
+    };
+
+    // The keys in the order Tab visits them: the power key, the bargraph, the function keys row by row
+    // as they read from the left, the range keys, the logger keys. The Shift and Null keys lie outside
+    // the visible panel and take no focus.
+    static constexpr PanelShape *TControlForm::*TabOrder[] = {
+        &TControlForm::PowerButton,      &TControlForm::BargraphBackground, &TControlForm::VdcButton,      &TControlForm::VacVdc,
+        &TControlForm::VacButton,        &TControlForm::OhmsButton,         &TControlForm::HzButton,       &TControlForm::HoldButton,
+        &TControlForm::Function2Button,  &TControlForm::IdcButton,          &TControlForm::IacIdc,         &TControlForm::IacButton,
+        &TControlForm::ContinuityButton, &TControlForm::CapButton,          &TControlForm::DegButton,      &TControlForm::RangeUpButton,
+        &TControlForm::RangeAutoButton,  &TControlForm::RangeDownButton,    &TControlForm::ShowListButton, &TControlForm::ShowGraphButton,
+        &TControlForm::ManLogButton,     &TControlForm::RunStopButton,
     };
 
     struct LedSpec {
@@ -302,9 +337,11 @@ void TControlForm::buildPanel()
     BargraphBackground->setFill(LightGrey);
     BargraphBackground->setClickable(true);
     BargraphBackground->setHint(QStringLiteral("Bargraph: click to cycle the zoom level"));
+    BargraphBackground->setLegend(QStringLiteral("Bargraph zoom"));
     Bargraph = bar(PanelShape::Kind::Rectangle, "Bargraph", {345, 13});
     Bargraph->setFill(DarkSlateGrey);
     Bargraph->setHint(QStringLiteral("Bargraph actively scaled"));
+    Bargraph->setAccessibleName(QStringLiteral("Bargraph"));
     ZeroLine = bar(PanelShape::Kind::LineRight, "ZeroLine", {209, 21});
     BargraphMarkerMin = bar(PanelShape::Kind::LineRight, "BargraphMarkerMin", {94, 21});
     BargraphMarkerMin->setStroke(MinGreen, 2);
@@ -336,14 +373,20 @@ void TControlForm::buildPanel()
     PowerButton->setFill(IndicatorColors::PowerOn);
     PowerButton->setClickable(true);
     PowerButton->setHint(QStringLiteral("Click to connect or disconnect"));
+    PowerButton->setLegend(QStringLiteral("Power"));
 
     for (const Layout::KeySpec &spec : Layout::keySpecs) {
         auto *shape = new PanelShape(PanelShape::Kind::Rectangle, QLatin1String(spec.name), spec.bounds, Panel);
         shape->setFill(spec.fill);
         shape->setClickable(true);
         shape->setHint(QLatin1String(spec.hint));
+        shape->setLegend(QString::fromUtf8(spec.legend));
         this->*spec.member = shape;
     }
+    for (PanelShape *hidden : {ShiftButton, NullButton})
+        hidden->setFocusPolicy(Qt::NoFocus);
+    for (std::size_t i = 1; i < std::size(Layout::TabOrder); ++i)
+        setTabOrder(this->*Layout::TabOrder[i - 1], this->*Layout::TabOrder[i]);
     VdcButton->setEnabled(false);
     Function2Button->setEnabled(false);
 
@@ -419,48 +462,74 @@ void TControlForm::buildMenus()
         this->*member = action;
         return action;
     };
+    // An entry that presses a panel key: the key's handler runs, and the entry is available
+    // exactly while the key is. Its shortcut works from the log windows too.
+    auto keyEntry = [](QMenu *menu, PanelShape *key, const char *name, const QString &text, const QKeySequence &shortcut) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setStatusTip(key->hint());
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        action->setEnabled(key->isEnabled());
+        connect(action, &QAction::triggered, key, &PanelShape::press);
+        connect(key, &PanelShape::enabledChanged, action, &QAction::setEnabled);
+    };
 
-    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->menuAction()->setStatusTip(QStringLiteral("Import and Export Settings and Exit"));
-    entry(FileMenu, &TControlForm::ExportAllMenu, "ExportAllMenu", QStringLiteral("Export log to CSV"),
-          QStringLiteral("Export the current data set as CSV"));
+    entry(FileMenu, &TControlForm::ExportAllMenu, "ExportAllMenu", QStringLiteral("&Export log to CSV"),
+          QStringLiteral("Export the current data set as CSV"))
+        ->setShortcuts(standardKeys(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     entry(FileMenu, &TControlForm::ExportSelMenu, "ExportSelMenu", QStringLiteral("Export Selection"),
           QStringLiteral("Export only the current selection as CSV"))
         ->setVisible(false);
-    entry(FileMenu, &TControlForm::ImportMenu, "ImportMenu", QStringLiteral("Import from CSV file"),
-          QStringLiteral("Import a previous log data set from a csv file"));
-    entry(FileMenu, &TControlForm::DownloadLogMenu, "DownloadLogMenu", QStringLiteral("Download Log from hardware"),
+    entry(FileMenu, &TControlForm::ImportMenu, "ImportMenu", QStringLiteral("&Import from CSV file"),
+          QStringLiteral("Import a previous log data set from a csv file"))
+        ->setShortcuts(standardKeys(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
+    entry(FileMenu, &TControlForm::DownloadLogMenu, "DownloadLogMenu", QStringLiteral("&Download Log from hardware"),
           QStringLiteral("Download the log file from hardware"));
-    entry(FileMenu, &TControlForm::ExitMenu, "ExitMenu", QStringLiteral("Exit"), QStringLiteral("Exit the program"));
+    FileMenu->addSeparator();
+    entry(FileMenu, &TControlForm::ExitMenu, "ExitMenu", QStringLiteral("E&xit"), QStringLiteral("Exit the program"))
+        ->setShortcuts(standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
     connect(ExitMenu, &QAction::triggered, this, &TControlForm::ExitMenuClick);
 
-    ConnectionMenu = menuBar()->addMenu(QStringLiteral("Connection"));
+    ConnectionMenu = menuBar()->addMenu(QStringLiteral("&Connection"));
     ConnectionMenu->setObjectName(QStringLiteral("ConnectionMenu"));
     ConnectionMenu->menuAction()->setStatusTip(QStringLiteral("Connect, Disconnect and change settings"));
-    entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("Settings"),
+    entry(ConnectionMenu, &TControlForm::SettingsMenu, "SettingsMenu", QStringLiteral("&Settings"),
           QStringLiteral("Change connection settings"));
-    entry(ConnectionMenu, &TControlForm::ConnectMenu, "ConnectMenu", QStringLiteral("Connect"),
+    entry(ConnectionMenu, &TControlForm::ConnectMenu, "ConnectMenu", QStringLiteral("&Connect"),
           QStringLiteral("Attempt to connect using the current settings"));
-    entry(ConnectionMenu, &TControlForm::DisconnectMenu, "DisconnectMenu", QStringLiteral("Disconnect"),
+    entry(ConnectionMenu, &TControlForm::DisconnectMenu, "DisconnectMenu", QStringLiteral("&Disconnect"),
           QStringLiteral("Disconnect from the current device"));
     connect(SettingsMenu, &QAction::triggered, this, &TControlForm::SettingsMenuClick);
     connect(ConnectMenu, &QAction::triggered, this, &TControlForm::ConnectMenuClick);
     connect(DisconnectMenu, &QAction::triggered, this, &TControlForm::DisconnectMenuClick);
 
-    LoggingMenu = menuBar()->addMenu(QStringLiteral("Logging"));
+    LoggingMenu = menuBar()->addMenu(QStringLiteral("&Logging"));
     LoggingMenu->setObjectName(QStringLiteral("LoggingMenu"));
-    entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger settings"),
+    keyEntry(LoggingMenu, RunStopButton, "LoggingRunStopMenu", QStringLiteral("Start / stop &logging"), Qt::CTRL | Qt::Key_R);
+    keyEntry(LoggingMenu, ManLogButton, "LoggingClearMenu", QStringLiteral("&Clear log"), Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
+    LoggingMenu->addSeparator();
+    entry(LoggingMenu, &TControlForm::LoggingSettingsMenu, "LoggingSettingsMenu", QStringLiteral("Logger &settings"),
           QStringLiteral("Edit the logger settings"));
-    entry(LoggingMenu, &TControlForm::LoggingShowLogMenu, "LoggingShowLogMenu", QStringLiteral("Show Log Table"),
+    entry(LoggingMenu, &TControlForm::LoggingShowLogMenu, "LoggingShowLogMenu", QStringLiteral("Show Log &Table"),
           QStringLiteral("Show or hide the log table window"))
         ->setCheckable(true);
-    entry(LoggingMenu, &TControlForm::LoggingShowGraphMenu, "LoggingShowGraphMenu", QStringLiteral("Show log graph"),
+    entry(LoggingMenu, &TControlForm::LoggingShowGraphMenu, "LoggingShowGraphMenu", QStringLiteral("Show log &graph"),
           QStringLiteral("Show or hide the log graph window"))
         ->setCheckable(true);
     connect(LoggingShowLogMenu, &QAction::triggered, this, &TControlForm::LoggerShowLogActionExecute);
     connect(LoggingShowGraphMenu, &QAction::triggered, this, &TControlForm::LoggerShowGraphActionExecute);
-    entry(LoggingMenu, &TControlForm::LoggingSaveGraphMenu, "LoggingSaveGraphMenu", QStringLiteral("Save graph as image..."),
+    entry(LoggingMenu, &TControlForm::LoggingSaveGraphMenu, "LoggingSaveGraphMenu", QStringLiteral("Save graph as &image..."),
           QStringLiteral("Save the log graph as a PNG or PDF file"));
     connect(LoggingSaveGraphMenu, &QAction::triggered, this, &TControlForm::LoggingSaveGraphMenuClick);
+
+    // F10 opens the menu bar's first menu, as on the common desktops.
+    auto *openMenuBar = new QAction(this);
+    openMenuBar->setObjectName(QStringLiteral("OpenMenuBarAction"));
+    openMenuBar->setShortcut(Qt::Key_F10);
+    addAction(openMenuBar);
+    connect(openMenuBar, &QAction::triggered, this, [this] { menuBar()->setActiveAction(FileMenu->menuAction()); });
 }

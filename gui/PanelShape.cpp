@@ -1,10 +1,44 @@
 #include "gui/PanelShape.h"
 
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+// The focus mark: an orange ring inside the key's bounds, clear on the dark keys and the grey ones.
+constexpr QRgb FocusColour = 0xFFFF9900;
+constexpr qreal FocusWidth = 2;
+
+// A key as assistive tools see it: a button named by its legend, described by its hint, that
+// they can press.
+class PanelKeyAccessible : public QAccessibleWidget {
+public:
+    explicit PanelKeyAccessible(PanelShape *key) : QAccessibleWidget(key, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<PanelShape *>(widget())->press();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *panelKeyAccessible(const QString &className, QObject *object)
+{
+    auto *shape = qobject_cast<PanelShape *>(object);
+    if (className != QLatin1String("PanelShape") || !shape || shape->focusPolicy() == Qt::NoFocus)
+        return nullptr;
+    return new PanelKeyAccessible(shape);
+}
+} // namespace
+
 PanelShape::PanelShape(Kind kind, const QString &name, const QRect &bounds, QWidget *parent) : QWidget(parent), kind_(kind)
 {
+    static const bool accessibleKeys = (QAccessible::installFactory(panelKeyAccessible), true);
+    Q_UNUSED(accessibleKeys);
     setObjectName(name);
     setGeometry(bounds);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -32,16 +66,23 @@ void PanelShape::setHint(const QString &hint)
 {
     setToolTip(hint);
     setStatusTip(hint);
-    setAccessibleName(hint);
+    setAccessibleDescription(hint);
 }
 
 void PanelShape::setClickable(bool clickable)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
     if (clickable)
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
+}
+
+void PanelShape::press()
+{
+    if (isEnabled())
+        emit clicked();
 }
 
 bool PanelShape::event(QEvent *event)
@@ -87,6 +128,16 @@ void PanelShape::paintEvent(QPaintEvent *)
         break;
     }
     }
+    // Shown when the focus came from the keyboard, as the platform's buttons do.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setPen(QPen(QColor::fromRgba(FocusColour), FocusWidth));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = r.adjusted(FocusWidth / 2, FocusWidth / 2, -FocusWidth / 2, -FocusWidth / 2);
+        if (kind_ == Kind::Ellipse)
+            p.drawEllipse(ring);
+        else
+            p.drawRect(ring);
+    }
 }
 
 void PanelShape::mousePressEvent(QMouseEvent *event)
@@ -118,4 +169,39 @@ void PanelShape::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     emit left();
+}
+
+void PanelShape::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A held key presses once.
+        if (!event->isAutoRepeat())
+            press();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PanelShape::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PanelShape::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PanelShape::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        emit enabledChanged(isEnabled());
 }

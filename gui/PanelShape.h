@@ -15,15 +15,21 @@ public:
     quint32 stroke() const { return stroke_; }
     void setStroke(quint32 argb, qreal thickness);
 
-    // The hint shows in the status line and as a tooltip, and names the key for assistive tools.
+    // The hint shows in the status line and as a tooltip, and describes the key to assistive tools.
     void setHint(const QString &hint);
     QString hint() const { return toolTip(); }
+    // The key's legend on the panel: its name for assistive tools.
+    void setLegend(const QString &legend) { setAccessibleName(legend); }
 
-    // Keys take the pointer (hand cursor); marks let clicks through to what lies below.
+    // Keys take the pointer (hand cursor) and the keyboard focus; marks let clicks through to what
+    // lies below.
     void setClickable(bool clickable);
+    // Presses the key as a click does; a disabled key does nothing.
+    void press();
 
 signals:
     void clicked();
+    void enabledChanged(bool enabled);
     void doubleClicked();
     void entered();
     void left();
@@ -36,6 +42,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     Kind kind_;

@@ -1,5 +1,9 @@
 #include "gui/SettingsForm.h"
 
+#include "gui/CloseKeys.h"
+#include "gui/WindowPlacement.h"
+#include "common/ProgramInfo.h"
+#include "settings/HostEntry.h"
 #include "settings/SerialPortChoices.h"
 
 #include <QAbstractItemView>
@@ -7,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,14 +19,15 @@
 
 TSettingsForm::TSettingsForm()
     : ConnectionSettingsGroup(new QGroupBox(QStringLiteral("Connection Settings"), this)),
-      COMRadioButton(new QRadioButton(QStringLiteral("USB / RS232 on port: "), ConnectionSettingsGroup)),
-      NetworkRadioButton(new QRadioButton(QStringLiteral("Network on Host/IP:"), ConnectionSettingsGroup)),
+      COMRadioButton(new QRadioButton(QStringLiteral("&USB / RS232 on port: "), ConnectionSettingsGroup)),
+      NetworkRadioButton(new QRadioButton(QStringLiteral("&Network on Host/IP:"), ConnectionSettingsGroup)),
       COMEdit(new QComboBox(ConnectionSettingsGroup)),
       IPEdit(new QLineEdit(ConnectionSettingsGroup)),
       ReconnectCheckBox(new QCheckBox(QStringLiteral("Reconnect automatically"), ConnectionSettingsGroup)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)),
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
-      kindGroup_(new QButtonGroup(this))
+      kindGroup_(new QButtonGroup(this)),
+      hostError_(new QLabel(this))
 {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -29,6 +35,8 @@ TSettingsForm::TSettingsForm()
                    | Qt::WindowCloseButtonHint);
     setModal(false);
     setFixedSize(292, 145);
+    addCloseKeys(this);
+    keepOnScreen(this);
 
     ConnectionSettingsGroup->setObjectName(QStringLiteral("ConnectionSettingsGroup"));
     ConnectionSettingsGroup->setGeometry(6, 2, 280, 104);
@@ -57,6 +65,16 @@ TSettingsForm::TSettingsForm()
     ReconnectCheckBox->setToolTip(QStringLiteral("When the link to the meter is lost, try it again every second and go on "
                                                  "logging once the same meter answers"));
     ReconnectCheckBox->setStatusTip(ReconnectCheckBox->toolTip());
+    IPEdit->setPlaceholderText(QStringLiteral("host or host:port"));
+
+    hostError_->setObjectName(QStringLiteral("HostErrorLabel"));
+    hostError_->setGeometry(8, 145, 276, 0);
+    hostError_->setWordWrap(true);
+    hostError_->setTextFormat(Qt::PlainText);
+    QPalette errorPalette = hostError_->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    hostError_->setPalette(errorPalette);
+    hostError_->hide();
 
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(126, 112, 75, 26);
@@ -65,8 +83,26 @@ TSettingsForm::TSettingsForm()
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(208, 112, 75, 26);
 
+    // Tab goes down the dialog: each kind of connection, then its field.
+    setTabOrder(COMRadioButton, COMEdit);
+    setTabOrder(COMEdit, NetworkRadioButton);
+    setTabOrder(NetworkRadioButton, IPEdit);
+    setTabOrder(IPEdit, ReconnectCheckBox);
+    setTabOrder(ReconnectCheckBox, OKButton);
+    setTabOrder(OKButton, CancelButton);
+
     connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
+    connect(IPEdit, &QLineEdit::textEdited, this, [this] { showHostError({}); });
+    // Choosing a kind of connection (Alt+U, Alt+N or a click) goes on in its field, its text selected.
+    connect(COMRadioButton, &QRadioButton::clicked, this, [this] {
+        COMEdit->setFocus(Qt::ShortcutFocusReason);
+        COMEdit->lineEdit()->selectAll();
+    });
+    connect(NetworkRadioButton, &QRadioButton::clicked, this, [this] {
+        IPEdit->setFocus(Qt::ShortcutFocusReason);
+        IPEdit->selectAll();
+    });
     // An entry shows the port with its description; choosing it puts just the port's name in the edit.
     connect(COMEdit, &QComboBox::activated, this, [this](int index) { COMEdit->setEditText(COMEdit->itemData(index).toString()); });
     // A port's name under /dev/serial/by-id/ is longer than the edit: the tooltip shows it whole.
@@ -81,6 +117,11 @@ void TSettingsForm::present(const ConnectionSettings &settings, QWidget &mainWin
     windowHandle()->setTransientParent(mainWindow.windowHandle());
     // Down and to the right of the main window's corner, as the logger settings dialog.
     move(mainWindow.pos() + QPoint(45, 45));
+    // The keyboard starts in the field of the connection in use.
+    QWidget *field = settings.ConnectionKind == Serial ? static_cast<QWidget *>(COMEdit) : IPEdit;
+    field->setFocus(Qt::OtherFocusReason);
+    IPEdit->selectAll();
+    COMEdit->lineEdit()->selectAll();
     show();
     raise();
     activateWindow();
@@ -101,8 +142,18 @@ void TSettingsForm::fill(const ConnectionSettings &settings)
     // The list is as wide as its longest entry; the edit keeps its place in the dialog.
     COMEdit->view()->setMinimumWidth(qMax(0, COMEdit->view()->sizeHintForColumn(0)));
     COMEdit->setEditText(settings.strCOMPort);
-    IPEdit->setText(settings.strTCPHost);
+    IPEdit->setText(hostEntryText(settings.strTCPHost, settings.iTCPPort));
     ReconnectCheckBox->setChecked(settings.reconnect);
+    showHostError({});
+}
+
+void TSettingsForm::showHostError(const QString &error)
+{
+    hostError_->setText(error);
+    hostError_->setVisible(!error.isEmpty());
+    const int height = error.isEmpty() ? 0 : hostError_->heightForWidth(hostError_->width()) + 6;
+    hostError_->resize(hostError_->width(), height);
+    setFixedSize(292, 145 + height);
 }
 
 void TSettingsForm::OKButtonClick()
@@ -110,8 +161,21 @@ void TSettingsForm::OKButtonClick()
     ConnectionSettings chosen = presented_;
     chosen.ConnectionKind = COMRadioButton->isChecked() ? Serial : Network;
     chosen.strCOMPort = COMEdit->currentText();
-    chosen.strTCPHost = IPEdit->text();
     chosen.reconnect = ReconnectCheckBox->isChecked();
+    // The host field may stay empty while the serial port is in use; anything typed must name a host.
+    if (chosen.ConnectionKind == Network || !IPEdit->text().trimmed().isEmpty()) {
+        const HostEntry entry = readHostEntry(IPEdit->text());
+        if (!entry.error.isEmpty()) {
+            showHostError(entry.error);
+            IPEdit->setFocus();
+            IPEdit->selectAll();
+            return;
+        }
+        chosen.strTCPHost = entry.host;
+        chosen.iTCPPort = entry.port.value_or(ProgramInfo::DefaultTcpPort);
+    } else {
+        chosen.strTCPHost.clear();
+    }
     emit settingsChosen(chosen);
     hide();
 }

@@ -8,6 +8,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -41,7 +42,10 @@ signals:
 private:
     void OKButtonClick();
     void fill(const ConnectionSettings &settings);
+    // Shows why the host field was refused; an empty text hides the message.
+    void showHostError(const QString &error);
 
     QButtonGroup *kindGroup_;
+    QLabel *hostError_;
     ConnectionSettings presented_;
 };

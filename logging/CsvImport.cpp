@@ -73,6 +73,9 @@ private:
     std::array<LogCell, LogStore::ColumnCount> cells_{};
     qsizetype line_ = 0;
     int field_ = 0;
+    bool lineHasText_ = false;
+    qsizetype blankLines_ = 0; // blank lines not yet followed by a line with text
+    bool separated_ = false;   // a line after the header held a ";"
     bool quoted_ = false;
     // A field that held a double quote, or went on from the last piece, is put together here;
     // other fields are slices of the text.
@@ -84,6 +87,8 @@ void CsvScanner::storeField(QStringView field)
 {
     const QStringView text = trimmed(field);
     const int position = field_++;
+    lineHasText_ = lineHasText_ || position > 0 || !text.isEmpty();
+    separated_ = separated_ || (line_ > 0 && position > 0);
     if (position >= LogStore::ColumnCount)
         return;
     const int column = order_[std::size_t(position)];
@@ -95,12 +100,18 @@ void CsvScanner::storeField(QStringView field)
 
 void CsvScanner::endLine()
 {
-    if (line_ > 0) {
+    if (line_ > 0 && !lineHasText_) {
+        ++blankLines_;
+    } else if (line_ > 0) {
+        // Blank lines count only where a line with text follows.
+        for (; blankLines_ > 0; --blankLines_)
+            result_.log.appendRow({});
         result_.log.appendRow(cells_);
         cells_.fill({});
     }
     ++line_;
     field_ = 0;
+    lineHasText_ = false;
 }
 
 void CsvScanner::feed(QStringView text)
@@ -157,6 +168,10 @@ CsvImport CsvScanner::finish()
         endLine();
     }
     LogStore &log = result_.log;
+    if (log.rowCount() > 0 && !separated_) {
+        log = LogStore();
+        result_.noReadingsReason = QStringLiteral("no line after the first holds fields separated by \";\"");
+    }
     log.setUnitHeaders(units_[0], units_[1]);
     result_.readings = log.rowCount();
     const double offset = log.rowCount() > 0 ? log.cellNumber(log.rowCount() - 1, LogStore::TimeStampColumn).value_or(0) : 0;

@@ -77,11 +77,24 @@ ClearStep LogBook::clearStep() const
     return run_.clearStep();
 }
 
+std::vector<RunRecord> LogBook::runs() const
+{
+    std::vector<RunRecord> runs = runs_;
+    if (running() && !runs.empty())
+        runs.back().lengthMs = run_.runElapsedMs();
+    return runs;
+}
+
 void LogBook::startRun(const QString &mainUnits, const QString &subUnits)
 {
     if (running() || busy())
         return;
+    // A run kept on a downloaded log plots against time, where the records have no place.
+    if (points_.key != PointKey::ElapsedTime)
+        points_ = LogPoints::of(run_.Log);
     run_.SetLogging(true, mainUnits, subUnits);
+    points_.startSegment();
+    runs_.push_back({QDateTime::currentDateTime(), 0, 0, run_.Log.ElapsedOffset});
     titles_ = {mainAxisTitle(mainUnits), subAxisTitle(subUnits)};
     if (journal_)
         reportJournal(journal_->headersChanged(run_.Log, identification_));
@@ -93,6 +106,7 @@ void LogBook::stopRun()
 {
     if (!running())
         return;
+    runs_.back().lengthMs = run_.runElapsedMs();
     run_.SetLogging(false, {}, {});
     emit runEnded();
 }
@@ -101,6 +115,7 @@ void LogBook::endRun()
 {
     if (!running())
         return;
+    runs_.back().lengthMs = run_.runElapsedMs();
     run_.EndRun();
     emit runEnded();
 }
@@ -147,6 +162,8 @@ void LogBook::appended()
     const qsizetype row = count() - 1;
     if (run_.Log.firstHeldRow() == 0)
         points_.addRows(run_.Log, row, row + 1);
+    if (running())
+        ++runs_.back().readings;
     if (journal_)
         reportJournal(journal_->append(run_.Log, row, identification_));
     emit rowsAppended();
@@ -165,6 +182,7 @@ void LogBook::replace(LogStore &&store, LogPoints &&points, const GraphTitles &t
     LogStore oldStore = run_.Log.replaceAll(std::move(store));
     LogPoints oldPoints = std::exchange(points_, std::move(points));
     titles_ = titles;
+    runs_.clear();
     releaseBeside(std::move(oldStore), std::move(oldPoints));
     emit logReplaced();
 }
@@ -256,7 +274,9 @@ void LogBook::importEnded(const QString &path, LogFileRead &read, bool cancelled
         const qsizetype readings = read.file.content.readings;
         if (readings < 1) {
             clearLog();
-            emit status(QStringLiteral("Failed to find any readings in this file.."));
+            const QString failed = QStringLiteral("Failed to find any readings in this file..");
+            const QString &reason = read.file.content.noReadingsReason;
+            emit status(reason.isEmpty() ? failed : failed + QStringLiteral(" - ") + reason);
             break;
         }
         const GraphTitles titles = titlesOf(log);
@@ -306,8 +326,9 @@ void LogBook::finishDownload(int meterLogCount, bool cut)
     LogStore log = parser.takeLog();
     log.LogSaved = saved();
     dropJournal();
-    // Its time stamps are "--": a downloaded log has no points.
-    replace(std::move(log), LogPoints(), GraphTitles());
+    // Its rows have no time stamps: the values are plotted against the record number.
+    LogPoints points = LogPoints::ofRecords(log);
+    replace(std::move(log), std::move(points), GraphTitles{QStringLiteral("Values"), GraphTitles().right, QStringLiteral("Record number")});
     if (cut)
         emit status(QStringLiteral("Download stopped at the 64 MiB reply limit - downloaded ") + QString::number(records)
                     + QStringLiteral(" of ") + QString::number(meterLogCount) + QStringLiteral(" records"));

@@ -6,6 +6,7 @@
 #include "logging/LogPoints.h"
 #include "logging/LogRun.h"
 #include "logging/LoggingTick.h"
+#include "logging/RunRecord.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -20,10 +21,11 @@ struct JournalFound;
 struct DownloadState;
 
 // The graph's axis titles that go with the log: the units after a run start or a file read, the
-// plain titles after a clear or a download.
+// plain titles after a clear, the record number and values after a download.
 struct GraphTitles {
     QString left = QStringLiteral("Main Reading");
     QString right = QStringLiteral("2nd Reading");
+    QString bottom = QStringLiteral("Elapsed time /s");
     bool operator==(const GraphTitles &) const = default;
 };
 
@@ -49,6 +51,9 @@ public:
     qsizetype count() const { return run_.Log.LogCount(); }
     bool saved() const { return run_.Log.LogSaved; }
     bool running() const { return run_.LoggingRunning; }
+    // The runs that made the log since it was last cleared or replaced, the one in progress with
+    // its length so far. Their points are drawn as separate lines.
+    std::vector<RunRecord> runs() const;
 
     // The meter's identification, for the export's header line and the journal.
     void setIdentification(const QString &identification) { identification_ = identification; }
@@ -152,6 +157,7 @@ private:
     void dropJournal();
 
     LogRun run_;
+    std::vector<RunRecord> runs_;
     LogPoints points_;
     GraphTitles titles_;
     QString identification_;

@@ -20,6 +20,12 @@ std::optional<double> secondsFromText(const QString &text)
     return value;
 }
 
+// A reading cycle in seconds, to the hundredth.
+QString secondsText(int ms)
+{
+    return generalNumberText(std::round(ms / 10.0) / 100) + QStringLiteral(" s");
+}
+
 // Truncates toward zero the decimal number the user typed, not its nearest double: 1.005 s is
 // 1005 ms even though 1.005 * 1000 comes out as 1004.99...
 qint64 wholeMilliseconds(double seconds)
@@ -47,4 +53,15 @@ LogIntervalEntry readLogIntervalEntry(const QString &text)
         return {std::nullopt, QStringLiteral("Invalid entry\n\nSorry, but the maximum value is 100000 seconds."), QStringLiteral("100000")};
     // Any negative interval logs at every tick, as zero does; the lowest is kept within range.
     return {int(wholeMilliseconds(std::max(*seconds, -MaxSeconds))), {}, std::nullopt};
+}
+
+QString logRhythmText(int intervalMs, ReadingCycle cycle)
+{
+    const QString every = cycle.measured ? QStringLiteral(", now about every ") + secondsText(cycle.ms)
+                                         : QStringLiteral(" (") + secondsText(cycle.ms) + QStringLiteral(" or longer)");
+    if (intervalMs <= 0)
+        return QStringLiteral("A reading at every reading cycle of the meter") + every + QLatin1Char('.');
+    if (intervalMs < cycle.ms)
+        return QStringLiteral("Shorter than the reading cycle: a reading at every cycle") + every + QLatin1Char('.');
+    return QStringLiteral("A reading every ") + logIntervalText(intervalMs) + QStringLiteral(" s.");
 }

@@ -13,3 +13,13 @@ struct LogIntervalEntry {
     std::optional<QString> fieldText; // refused: what the field shows from now on, if it changes
 };
 LogIntervalEntry readLogIntervalEntry(const QString &text);
+
+// The meter's reading cycle: as measured while connected, otherwise the shortest it can be.
+struct ReadingCycle {
+    int ms = 0;
+    bool measured = false;
+};
+
+// How often a run really logs at an interval, for the dialog to say beside the field: at most one
+// reading per reading cycle.
+QString logRhythmText(int intervalMs, ReadingCycle cycle);

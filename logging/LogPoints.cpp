@@ -27,6 +27,21 @@ LogPoints LogPoints::of(const LogStore &store)
     return {PointSeries(std::move(gathered[0])), PointSeries(std::move(gathered[1]))};
 }
 
+LogPoints LogPoints::ofRecords(const LogStore &store)
+{
+    std::vector<LogPoint> values;
+    for (qsizetype row = 0; row < store.rowCount(); ++row)
+        if (const std::optional<double> value = store.cellNumber(row, LogStore::Data1Column))
+            values.push_back({double(row + 1), *value});
+    return {PointSeries(std::move(values)), PointSeries(), PointKey::RecordNumber};
+}
+
+void LogPoints::startSegment()
+{
+    main.startSegment();
+    second.startSegment();
+}
+
 void LogPoints::addRows(const LogStore &store, qsizetype from, qsizetype to)
 {
     forEachPoint(store, from, to, [this](int i, LogPoint p) { (i == 0 ? main : second).add(p); });
@@ -36,6 +51,7 @@ void LogPoints::clear()
 {
     main.clear();
     second.clear();
+    key = PointKey::ElapsedTime;
 }
 
 const PointSeries &LogPoints::series(int dataColumn) const

@@ -3,7 +3,28 @@
 #include "common/NumberText.h"
 #include "logging/LogSummary.h"
 
-QStringList statisticsLine(const QString &name, const QString &units, const LogSummary &summary)
+#include <cmath>
+
+namespace {
+
+// A figure computed from the readings, to one decimal finer than the finest of them.
+QString figureText(double value, int decimals)
+{
+    const double scale = std::pow(10.0, std::min(decimals + 1, LogSummary::MaxDecimals));
+    const double rounded = std::round(value * scale) / scale;
+    return generalNumberText(std::isfinite(rounded) ? rounded : value);
+}
+
+} // namespace
+
+QString keySpanText(double lower, double upper, PointKey key)
+{
+    if (key == PointKey::RecordNumber)
+        return QStringLiteral("records %1 to %2").arg(generalNumberText(lower), generalNumberText(upper));
+    return QStringLiteral("%1 s to %2 s").arg(generalNumberText(lower), generalNumberText(upper));
+}
+
+QStringList statisticsLine(const QString &name, const QString &units, const LogSummary &summary, PointKey key)
 {
     const QString title = units.isEmpty() ? name : name + QStringLiteral(" (") + units + QLatin1Char(')');
     if (summary.count == 0)
@@ -15,11 +36,13 @@ QStringList statisticsLine(const QString &name, const QString &units, const LogS
                 QStringLiteral("--"),
                 QStringLiteral("--")};
     const std::optional<double> deviation = summary.standardDeviation();
+    const QString span = key == PointKey::RecordNumber ? keySpanText(summary.firstTime, summary.lastTime, key)
+                                                       : generalNumberText(summary.timeSpan()) + QStringLiteral(" s");
     return {title,
             QString::number(summary.count),
-            generalNumberText(summary.mean),
-            deviation ? generalNumberText(*deviation) : QStringLiteral("--"),
+            figureText(summary.mean, summary.decimals),
+            deviation ? figureText(*deviation, summary.decimals) : QStringLiteral("--"),
             generalNumberText(summary.min),
             generalNumberText(summary.max),
-            generalNumberText(summary.timeSpan()) + QStringLiteral(" s")};
+            span};
 }

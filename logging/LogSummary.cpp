@@ -1,11 +1,37 @@
 #include "logging/LogSummary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+namespace {
+
+// The decimals a reading shows: 1.25 has 2, 120 none.
+int decimalsOf(double value)
+{
+    static const std::array<double, LogSummary::MaxDecimals + 1> scale = [] {
+        std::array<double, LogSummary::MaxDecimals + 1> s{};
+        double p = 1;
+        for (double &v : s) {
+            v = p;
+            p *= 10;
+        }
+        return s;
+    }();
+    for (int d = 0; d < LogSummary::MaxDecimals; ++d) {
+        const double scaled = value * scale[std::size_t(d)];
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::abs(scaled)))
+            return d;
+    }
+    return LogSummary::MaxDecimals;
+}
+
+} // namespace
 
 void LogSummary::add(double time, double value)
 {
     ++count;
+    decimals = std::max(decimals, decimalsOf(value));
     if (count == 1) {
         mean = min = max = value;
         m2 = 0;
@@ -34,6 +60,7 @@ void LogSummary::merge(const LogSummary &other)
     mean += delta * double(other.count) / n;
     m2 += other.m2 + delta * delta * double(count) * double(other.count) / n;
     count += other.count;
+    decimals = std::max(decimals, other.decimals);
     min = std::min(min, other.min);
     max = std::max(max, other.max);
     firstTime = std::min(firstTime, other.firstTime);

@@ -4,7 +4,8 @@
 #include <optional>
 
 // Running figures of a series of readings, each with its time stamp: count, mean and spread
-// (Welford), extremes, time span. Two summaries merge into the summary of both.
+// (Welford), extremes, time span, and the finest resolution among the readings. Two summaries
+// merge into the summary of both.
 struct LogSummary {
     qsizetype count = 0;
     double mean = 0;
@@ -13,6 +14,9 @@ struct LogSummary {
     double max = 0;
     double firstTime = 0; // earliest and latest time stamp among them
     double lastTime = 0;
+    int decimals = 0; // the most decimals any of the readings has (at most MaxDecimals)
+
+    static constexpr int MaxDecimals = 15;
 
     void add(double time, double value);
     void merge(const LogSummary &other);

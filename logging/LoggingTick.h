@@ -23,7 +23,9 @@ struct LoggingTickResult {
 
 // The logging step of one display tick: at most one reading, only on a tick that brought a new
 // main reply, while a run is in progress and the meter is connected; then the progress text
-// ("Logged N readings over ...", or how many readings the log is behind).
+// ("Logged N readings over ...", or how many readings the log is behind). A reading in other units
+// than the run's is logged as "--", and while that lasts the status line says so at every reading
+// in place of the progress.
 LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input);
 
 // How many readings the run is behind its interval, as the progress text reports it: only once

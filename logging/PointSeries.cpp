@@ -39,6 +39,9 @@ void PointSeries::add(LogPoint point)
     // Earlier than the newest point: the blocks from its place on are counted afresh.
     const qsizetype at = firstAfter(point.time);
     points_.insert(points_.begin() + at, point);
+    for (qsizetype &start : segmentStarts_)
+        if (start > at)
+            ++start;
     const qsizetype blockStart = at / BlockSize * BlockSize;
     blocks_.resize(std::size_t(at / BlockSize));
     const LogSummary total = total_;
@@ -51,6 +54,12 @@ void PointSeries::add(LogPoint point)
 void PointSeries::clear()
 {
     *this = PointSeries();
+}
+
+void PointSeries::startSegment()
+{
+    if (!points_.empty() && (segmentStarts_.empty() || segmentStarts_.back() != size()))
+        segmentStarts_.push_back(size());
 }
 
 qsizetype PointSeries::firstFrom(double time) const
@@ -127,5 +136,6 @@ LogSummary PointSeries::summary(double lower, double upper) const
 
 qsizetype PointSeries::allocatedBytes() const
 {
-    return qsizetype(points_.capacity() * sizeof(LogPoint) + blocks_.capacity() * sizeof(LogSummary));
+    return qsizetype(points_.capacity() * sizeof(LogPoint) + blocks_.capacity() * sizeof(LogSummary)
+                     + segmentStarts_.capacity() * sizeof(qsizetype));
 }

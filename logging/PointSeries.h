@@ -32,6 +32,10 @@ public:
 
     void add(LogPoint point);
     void clear();
+    // The next point added begins a new stretch of line: no line joins it to the point before.
+    void startSegment();
+    // The indexes of the points that begin a stretch of line (the first point is not among them).
+    const std::vector<qsizetype> &segmentStarts() const { return segmentStarts_; }
 
     // The first point whose time is not before `time`, and the first whose time is after it.
     qsizetype firstFrom(double time) const;
@@ -55,4 +59,5 @@ private:
     std::vector<LogPoint> points_;
     std::vector<LogSummary> blocks_; // the figures of each run of BlockSize points
     LogSummary total_;
+    std::vector<qsizetype> segmentStarts_;
 };

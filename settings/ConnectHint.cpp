@@ -1,10 +1,12 @@
 #include "settings/ConnectHint.h"
 
+#include "settings/HostEntry.h"
+
 QString connectTarget(const ConnectionSettings &settings)
 {
     switch (settings.ConnectionKind) {
     case Network:
-        return QStringLiteral(" to '") + settings.strTCPHost + QLatin1Char(':') + QString::number(settings.iTCPPort)
+        return QStringLiteral(" to '") + hostPortText(settings.strTCPHost, settings.iTCPPort)
             + QStringLiteral("' using a network connection");
     case Serial:
         return QStringLiteral("using USB or RS232 on ") + settings.strCOMPort;

@@ -1,6 +1,7 @@
 #include "settings/ConnectionIndicator.h"
 
 #include "common/ConnectionTypes.h"
+#include "settings/HostEntry.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ QString disconnectHint(const IndicatorInputs &in)
     case Serial:
         return start + in.settings.strCOMPort;
     case Network:
-        return start + in.settings.strTCPHost + QLatin1Char(':') + QString::number(in.settings.iTCPPort);
+        return start + hostPortText(in.settings.strTCPHost, in.settings.iTCPPort);
     default:
         return start + QStringLiteral("unknown connection");
     }

@@ -14,13 +14,11 @@ namespace {
 
 class ConnectCycles : public FormWithSimulator<> {
 protected:
-    void TearDown() override { form.reset(); }
-
     // One attempt that fails: it ends disconnected with its link thread gone, and says why.
     void failOnce(int kind)
     {
         const bool serial = kind == SerialDrops;
-        useSimulatorLink(*form, *sim, serial);
+        useSimulator(serial);
         switch (kind) {
         case Refused:
             sim->refuseConnections(true);

@@ -361,7 +361,7 @@ TEST_F(ConnectionTest, SettingsDialogEditsTheConnection)
     form->SettingsMenuClick();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.NetworkRadioButton->isChecked());
-    EXPECT_EQ(dialog.IPEdit->text(), "127.0.0.1");
+    EXPECT_EQ(dialog.IPEdit->text(), "127.0.0.1:" + QString::number(sim->tcpPort())); // not the usual port: shown
 
     dialog.IPEdit->setText("typed.example");
     dialog.CancelButton->click();
@@ -381,8 +381,15 @@ TEST_F(ConnectionTest, SettingsDialogEditsTheConnection)
     form->SettingsMenuClick();
     EXPECT_FALSE(dialog.COMRadioButton->isChecked());
     EXPECT_FALSE(dialog.NetworkRadioButton->isChecked());
+    // Without a host, the network connection is refused in the dialog.
     dialog.IPEdit->setText("");
     dialog.OKButton->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(form->connectionSettings().ConnectionKind, 3);
+    dialog.IPEdit->setText("meter.example");
+    dialog.OKButton->click();
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(form->connectionSettings().ConnectionKind, Network);
-    EXPECT_EQ(form->connectionSettings().strTCPHost, "");
+    EXPECT_EQ(form->connectionSettings().strTCPHost, "meter.example");
+    EXPECT_EQ(form->connectionSettings().iTCPPort, 9221);
 }

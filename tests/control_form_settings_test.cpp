@@ -5,17 +5,22 @@
 #include "SettingsFiles.h"
 #include "SimFixture.h"
 #include "gui/ControlForm.h"
+#include "gui/LoggerSettingsForm.h"
 #include "gui/MessageBox.h"
+#include "gui/SettingsForm.h"
 #include "gui/PanelShape.h"
 #include "gui/SettingsForm.h"
 #include "common/ProgramInfo.h"
 #include "settings/SettingsStore.h"
 
+#include <QAction>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -164,6 +169,90 @@ TEST_F(ControlFormSettings, FullDiskAtCloseAsksAndKeepsBothFiles)
     SettingsValues read;
     ASSERT_TRUE(applySettingsText(readSettingsFile(path).text, read, {1920, 1080, 708, 380}));
     EXPECT_EQ(read.connection.strCOMPort, "/dev/ttyS3");
+}
+
+namespace {
+
+// The main window with its two settings dialogs, confirmed or cancelled as a user does.
+struct FormWithDialogs {
+    std::unique_ptr<TControlForm> form;
+    TSettingsForm settings;
+    TLoggerSettingsForm loggerSettings;
+
+    explicit FormWithDialogs(const QString &path) : form(makeForm(path))
+    {
+        form->attachWindows(&settings, nullptr, nullptr, &loggerSettings);
+        form->show();
+    }
+
+    void chooseNetworkHost(const QString &host, const char *button = "OKButton")
+    {
+        form->findChild<QAction *>("SettingsMenu")->trigger();
+        settings.findChild<QRadioButton *>("NetworkRadioButton")->click();
+        settings.findChild<QLineEdit *>("IPEdit")->setText(host);
+        settings.findChild<QPushButton *>(button)->click();
+    }
+
+    void chooseInterval(const QString &seconds, const char *button = "OKButton")
+    {
+        form->findChild<QAction *>("LoggingSettingsMenu")->trigger();
+        loggerSettings.findChild<QLineEdit *>("LoggerIntervalEdit")->setText(seconds);
+        loggerSettings.findChild<QPushButton *>(button)->click();
+    }
+};
+
+SettingsValues readBack(const QString &path)
+{
+    SettingsValues read;
+    EXPECT_TRUE(applySettingsText(readSettingsFile(path).text, read, {1920, 1080, 708, 380}));
+    return read;
+}
+
+} // namespace
+
+TEST_F(ControlFormSettings, ConfirmedSettingsDialogsWriteTheFileAndACrashKeepsThem)
+{
+    {
+        FormWithDialogs program(path);
+        EXPECT_FALSE(QFile::exists(path));
+        program.chooseNetworkHost("127.0.0.1:35393");
+        ASSERT_FALSE(program.settings.isVisible());
+        SettingsValues read = readBack(path);
+        EXPECT_EQ(read.connection.ConnectionKind, Network);
+        EXPECT_EQ(read.connection.strTCPHost, "127.0.0.1");
+        EXPECT_EQ(read.connection.iTCPPort, 35393);
+
+        program.chooseInterval("2.5");
+        ASSERT_FALSE(program.loggerSettings.isVisible());
+        EXPECT_EQ(readBack(path).logInterval, 2500);
+
+        // Cancelled dialogs write nothing.
+        const QByteArray written = fileBytes(path);
+        program.chooseNetworkHost("10.0.0.9", "CancelButton");
+        program.chooseInterval("7", "CancelButton");
+        EXPECT_EQ(fileBytes(path), written);
+        EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
+        // The program ends without closing its window, as in a crash.
+    }
+    FormWithDialogs next(path);
+    EXPECT_EQ(next.form->findChild<PanelShape *>("PowerButton")->hint(), "Connect  to '127.0.0.1:35393' using a network connection");
+    next.form->findChild<QAction *>("LoggingSettingsMenu")->trigger();
+    EXPECT_EQ(next.loggerSettings.findChild<QLineEdit *>("LoggerIntervalEdit")->text(), "2.5");
+}
+
+TEST_F(ControlFormSettings, AFailedWriteOnConfirmIsReportedAndTheSettingsStayInUse)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("K472_settings.xml/kept"));
+    FormWithDialogs program(path);
+    program.chooseInterval("0.5");
+    const QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("SETTINGS NOT SAVED\n\n Cannot write " + QDir::toNativeSeparators(path) + ": "))
+        << asked[0].toStdString();
+    EXPECT_FALSE(program.loggerSettings.isVisible());
+    program.form->findChild<QAction *>("LoggingSettingsMenu")->trigger();
+    EXPECT_EQ(program.loggerSettings.findChild<QLineEdit *>("LoggerIntervalEdit")->text(), "0.5");
+    EXPECT_TRUE(QFileInfo(dir.filePath("K472_settings.xml/kept")).isDir());
 }
 
 TEST_F(ControlFormSettings, HugeStoredWindowSizesAreKeptToTheScreen)

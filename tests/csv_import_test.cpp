@@ -142,6 +142,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1", "--", "1.00010e+00", "VDC"},
                  0},
         TextCase{"texts are kept as written", "Data Log;\"x\";V;\r\n007;1.50;+2;1e3\r\n", 1, {"V", ""}, {"007", "1.50", "+2", "1e3"}, 1.5},
+        TextCase{"blank lines at the end add no rows",
+                 "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n\r\n \r\n\r\n",
+                 1,
+                 {"V", "Hz"},
+                 {"1", "0", "1.5", "--"},
+                 0},
+        TextCase{"a blank line between readings stays a row",
+                 "Data Log;\"x\";V;Hz\n1;0;1.5;--\n\n3;1;1.6;7\n\n",
+                 3,
+                 {"V", "Hz"},
+                 {"3", "1", "1.6", "7"},
+                 1},
+        TextCase{"only blank lines after the header", "Data Log;\"x\";V;Hz\r\n\r\n\r\n", 0, {"V", "Hz"}, {}, 0},
+        TextCase{"comma-separated lines are no readings", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n", 0, {"", ""}, {}, 0},
         TextCase{"quotes are not kept, two in quotes are one",
                  "Data Log;\"a \"\"b\"\"\";\"V;x\";\r\n\"1\";2;\"say \"\"hi\"\"\";\r\n",
                  1,
@@ -149,6 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1", "2", "say \"hi\"", ""},
                  2}),
     CaseNamedBy<&TextCase::what>());
+
+TEST(CsvImport, AFileWithoutSemicolonsSaysItHoldsNoLog)
+{
+    const CsvImport commas = readCsvLog(utf16File("ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7"));
+    EXPECT_EQ(commas.readings, 0);
+    EXPECT_EQ(commas.noReadingsReason, "no line after the first holds fields separated by \";\"");
+    // A log without readings is no such file: nothing to explain.
+    EXPECT_EQ(readCsvLog(utf16File("Data Log;\"x\";V;Hz\r\n\r\n")).noReadingsReason, "");
+    EXPECT_EQ(readCsvLog(utf16File("Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n")).noReadingsReason, "");
+}
 
 TEST(CsvImport, NumbersStayNumbersAndTextsText)
 {

@@ -2,6 +2,7 @@
 // both log windows shown, connected to the simulator over TCP or a pseudo-terminal. Each fault ends
 // in its state (the link recovers and the run goes on, or the connection closes with the run ended
 // and the log kept), the log keeps every reading taken, and the window stays responsive throughout.
+#include "BuiltFiles.h"
 #include "FormParts.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
@@ -91,66 +92,36 @@ void PrintTo(const FaultCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class FaultWhileLogging : public ::testing::TestWithParam<FaultCase> {
+class FaultWhileLogging : public FormWithSimulator<::testing::TestWithParam<FaultCase>> {
 public:
-    QTemporaryDir dir;
-    std::unique_ptr<Simulator> sim;
-    std::unique_ptr<SimProcess> simProcess;
-    LogBook book;
-    std::unique_ptr<TControlForm> form;
-    std::unique_ptr<TLoggerForm> table;
-    std::unique_ptr<TGraphForm> graph;
-    TLoggerSettingsForm loggerSettings;
+    // The fixture's parts the ways in reach.
+    using FormWithSimulator::sim;
+    using FormWithSimulator::simProcess;
     QStringList statuses; // what the link reported on the status line since the fault
 
 protected:
+    // The fastest meter, its main readings rising; the built program when the case kills it.
+    FaultWhileLogging()
+    {
+        if (GetParam().ownProcess)
+            simulatorProgram = {fromTestFolder(K472_SIM_PROGRAM), "--latency", "0", "--source", risingReadingsOption()};
+        else
+            simulatorOptions.meter.latencyMs = 0;
+    }
+
     void SetUp() override
     {
-        const FaultCase &c = GetParam();
-        const QString linkPath = dir.filePath("ttyK472");
-        if (c.ownProcess) {
-            simProcess = std::make_unique<SimProcess>(
-                QStringLiteral(K472_SIM_PROGRAM),
-                QStringList{"--pty-link", linkPath, "--latency", "0", "--source", risingReadingsOption()});
-            ASSERT_TRUE(simProcess->running());
-        } else {
-            Simulator::Options options;
-            options.pty = true;
-            options.ptyLink = linkPath;
-            options.meter.latencyMs = 0; // the fastest meter
-            sim = std::make_unique<Simulator>(options);
-            ASSERT_TRUE(sim->start());
+        ASSERT_NO_FATAL_FAILURE(FormWithSimulator::SetUp());
+        if (sim)
             sim->meter().setMainSource(ReadingSource::script(risingReadings()));
-        }
-        form = makeControlForm(dir, &book);
-        table = std::make_unique<TLoggerForm>(form->loggerPlace());
-        graph = std::make_unique<TGraphForm>(form->graphPlace());
-        form->attachWindows(nullptr, table.get(), graph.get(), &loggerSettings);
+        attachLogWindows();
         // The shortest interval: a reading at every display tick that brings one.
         setLogInterval(*form, loggerSettings, "0");
-        if (c.serial) {
-            changeLink(*form, [&](ConnectionSettings &c) {
-                c.ConnectionKind = Serial;
-                c.strCOMPort = linkPath;
-            });
-        } else {
-            changeLink(*form, [&](ConnectionSettings &c) {
-                c.ConnectionKind = Network;
-                c.strTCPHost = "127.0.0.1";
-                c.iTCPPort = sim ? sim->tcpPort() : simProcess->tcpPort();
-            });
-        }
+        useSimulator(GetParam().serial);
         form->show();
         form->ShowLogTable();
         form->ShowGraphButtonDblClick();
         ASSERT_NO_FATAL_FAILURE(connectAndLog(3));
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        graph.reset();
-        table.reset();
     }
 
     const LogStore &log() const { return book.store(); }

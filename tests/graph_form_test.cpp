@@ -435,6 +435,55 @@ TEST_F(GraphFormTest, AdaptiveSamplingKeepsEveryColumnsExtremes)
     EXPECT_NEAR(series1()->getValueRange(ok, QCP::sdBoth, QCPRange(0, 1000)).upper, 1.0, 1e-9);
 }
 
+// Two runs: the first at 0 from 0 s to 2 s, the next at 10 from 2 s on (its time stamps continue
+// from the first's). Each run is a line of its own: nothing is drawn between them, where a joining
+// line would climb from 0 to 10 at 2 s. A run of one reading shows as a dot.
+TEST_F(GraphFormTest, NoLineJoinsOneRunToTheNext)
+{
+    showForm();
+    DisplaySlots readings;
+    qint64 now = 0;
+    LogBook runs{[&now] { return now; }};
+    LogTableModel runsModel{runs.store()};
+    LogViewUpdater runsUpdater{runs, runsModel};
+    form.follow(runs, runsUpdater);
+    const auto run = [&](double value, int readingsCount) {
+        const qint64 start = now;
+        runs.startRun("Vdc", "");
+        readings.readingValid[SlotMain] = true;
+        readings.readingValue[SlotMain] = value;
+        for (int i = 0; i < readingsCount; ++i) {
+            now = start + i * 1000;
+            runs.loggingTick({true, true, &readings, 1000, QString()});
+        }
+        runs.stopRun();
+    };
+    run(0, 3);
+    run(10, 3);
+    run(5, 1);
+    ASSERT_EQ(runs.points().main.size(), 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runsModel.behind(); }, 2000));
+    graph()->xAxis->setRange(-1, 7);
+    graph()->yAxis->setRange(-1, 11);
+    const QImage image = graph()->toPixmap().toImage();
+    const auto seriesColourNear = [&](double time, double value) {
+        const QPoint p = at(time, value);
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy) {
+                const QColor c = image.pixelColor(p.x() + dx, p.y() + dy);
+                if (c.blue() > c.red() + 40)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(seriesColourNear(1, 0));  // within the first run
+    EXPECT_TRUE(seriesColourNear(3, 10)); // within the second
+    for (double value : {3.0, 5.0, 7.0})
+        EXPECT_FALSE(seriesColourNear(2, value)) << value;
+    EXPECT_TRUE(seriesColourNear(4, 5)); // the lone reading of the third run
+    EXPECT_FALSE(seriesColourNear(4, 7.5));
+}
+
 TEST_F(GraphFormTest, SavesPngAndPdfAtTheWindowsSize)
 {
     addSeconds(book, 0, 50);
@@ -449,6 +498,49 @@ TEST_F(GraphFormTest, SavesPngAndPdfAtTheWindowsSize)
     ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdfFile.readAll().startsWith("%PDF"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// Grey pixels (the tick boxes' frames and ticks) where the legend is; the entries' texts are in
+// the series' colours.
+int greyPixelsIn(const QImage &image, const QRect &area)
+{
+    int grey = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.value() < 230 && c.saturation() < 20)
+                ++grey;
+        }
+    return grey;
+}
+
+TEST_F(GraphFormTest, PicturesLeaveOutTheLegendsTickBoxes)
+{
+    showForm();
+    addSeconds(book, 0, 50);
+    follow();
+    settle();
+    const QRect legend = graph()->legend->outerRect();
+    ASSERT_FALSE(legend.isEmpty());
+    EXPECT_GT(greyPixelsIn(graph()->grab().toImage(), legend), 20); // on the screen: tick boxes
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath("graph.png");
+    ASSERT_EQ(form.saveImage(png), "");
+    const QImage picture(png);
+    ASSERT_EQ(picture.size(), graph()->size());
+    EXPECT_EQ(greyPixelsIn(picture, legend), 0);
+    // The entries are there, in their colours.
+    EXPECT_GT(legend.height() * legend.width() - greyPixelsIn(picture, legend), 0);
+    bool mainColour = false;
+    for (int y = legend.top(); y <= legend.bottom() && !mainColour; ++y)
+        for (int x = legend.left(); x <= legend.right() && !mainColour; ++x)
+            mainColour = picture.pixel(x, y) == 0xFF314E9Du;
+    EXPECT_TRUE(mainColour);
+
+    // The window shows them again.
+    settle();
+    EXPECT_GT(greyPixelsIn(graph()->grab().toImage(), graph()->legend->outerRect()), 20);
 }
 
 TEST_F(GraphFormTest, AFailedSaveLeavesNoFile)
@@ -490,7 +582,7 @@ protected:
 
 TEST_F(GraphMenuTest, SaveGraphAsImageWritesTheChosenFile)
 {
-    EXPECT_EQ(action(control, "LoggingSaveGraphMenu")->text(), "Save graph as image...");
+    EXPECT_EQ(action(control, "LoggingSaveGraphMenu")->text(), "Save graph as &image...");
     EXPECT_EQ(action(control, "LoggingSaveGraphMenu")->parent(), part<QMenu>(control, "LoggingMenu"));
     const QString file = dir.filePath("run.pdf");
     FileDialog::setNextFileName(file);

@@ -1,6 +1,7 @@
 // The crash journal of the real program: a logging run of k472-link, driven through its window on
 // a virtual X server, killed with SIGKILL; the journal it leaves is offered at the next start and
 // loads every reading it holds.
+#include "BuiltFiles.h"
 #include "LogFiles.h"
 #include "QtPrinters.h"
 #include "SimFixture.h"
@@ -22,7 +23,10 @@
 
 namespace {
 
-const QString linkProgram = QStringLiteral(K472_LINK_PROGRAM);
+QString linkProgram()
+{
+    return fromTestFolder(K472_LINK_PROGRAM);
+}
 
 // Runs a short tool to its end; its standard output.
 QString tool(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int ms = 20000)
@@ -101,7 +105,7 @@ protected:
     void start(QProcess &program)
     {
         program.setProcessEnvironment(env);
-        program.start(linkProgram, {"--settings", settingsPath});
+        program.start(linkProgram(), {"--settings", settingsPath});
         ASSERT_TRUE(program.waitForStarted());
     }
 

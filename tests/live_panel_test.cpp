@@ -16,28 +16,22 @@
 namespace {
 
 // The connected panel against the simulator, over TCP (param false) or the pseudo-terminal (true).
-class LivePanel : public ::testing::TestWithParam<bool> {
+class LivePanel : public FormWithSimulator<::testing::TestWithParam<bool>> {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<Simulator> sim;
-    std::unique_ptr<TControlForm> form;
     // The display cycle's clock runs this far ahead of the steady clock.
     std::atomic<qint64> clockAheadMs{0};
 
-    void SetUp() override
+    LivePanel()
     {
-        sim = startSimulator(dir);
-        ASSERT_TRUE(sim);
-        sim->meter().setSecondSource(ReadingSource::steady(0.5));
-        ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
-        options.cycleClock = [this, steady = DisplayCycle::steadyClock()] { return steady() + clockAheadMs; };
-        form = std::make_unique<TControlForm>(options);
-        useSimulatorLink(*form, *sim, GetParam());
-        form->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
+        formOptions.cycleClock = [this, steady = DisplayCycle::steadyClock()] { return steady() + clockAheadMs; };
     }
 
-    void TearDown() override { form.reset(); }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FormWithSimulator::SetUp());
+        sim->meter().setSecondSource(ReadingSource::steady(0.5));
+        ASSERT_NO_FATAL_FAILURE(connectToSimulator(GetParam()));
+    }
 
     bool showsMain(const QString &text, const QString &units, int ms = 4000)
     {

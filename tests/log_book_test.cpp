@@ -184,10 +184,137 @@ TEST_F(LogBookTest, ADownloadReplacesTheLogInOneStepWhenItsReplyIsIn)
     EXPECT_EQ(book.count(), 2);
     EXPECT_EQ(book.store().cellText(1, LogStore::Data1Column), "1.00020e+00");
     EXPECT_EQ(book.store().cellNumber(1, LogStore::Data1Column), 1.0002);
-    EXPECT_TRUE(book.points().main.isEmpty()); // no time stamps
-    EXPECT_TRUE(book.saved());                 // as before the download
-    EXPECT_EQ(book.graphTitles(), GraphTitles());
+    // No time stamps: the values are plotted against the record number; the units are no points.
+    EXPECT_EQ(book.points().key, PointKey::RecordNumber);
+    ASSERT_EQ(book.points().main.size(), 2);
+    EXPECT_EQ(book.points().main.at(0), (LogPoint{1, 1.0001}));
+    EXPECT_EQ(book.points().main.at(1), (LogPoint{2, 1.0002}));
+    EXPECT_TRUE(book.points().second.isEmpty());
+    EXPECT_EQ(book.points().main.summary().count, 2);
+    EXPECT_TRUE(book.saved()); // as before the download
+    EXPECT_EQ(book.graphTitles(), (GraphTitles{"Values", "2nd Reading", "Record number"}));
     EXPECT_EQ(lastStatus(), "Downloaded 2 results from the hardware");
+
+    // A clear, or a run on the downloaded log, goes back to time.
+    book.startRun("Values", "Units");
+    EXPECT_EQ(book.points().key, PointKey::ElapsedTime);
+    EXPECT_TRUE(book.points().main.isEmpty());
+    EXPECT_EQ(book.graphTitles().bottom, "Elapsed time /s");
+}
+
+// A record whose value is not a number (a status word of the meter) is kept in the table and
+// leaves a gap in the record numbers of the points.
+TEST_F(LogBookTest, ADownloadedRecordThatIsNoNumberIsNoPoint)
+{
+    const std::optional<ReplySink> sink = book.startDownload();
+    ASSERT_TRUE(sink);
+    sink->feed("1 2.5 VDC,2 OVLOAD VDC,3 -1.5 VDC,");
+    book.finishDownload(3, false);
+    EXPECT_EQ(book.count(), 3);
+    ASSERT_EQ(book.points().main.size(), 2);
+    EXPECT_EQ(book.points().main.at(1), (LogPoint{3, -1.5}));
+}
+
+// Each run is kept with its wall-clock start, its length and its readings; the graph's line breaks
+// between runs. A replaced or cleared log has no runs.
+TEST_F(LogBookTest, RunsAreKeptAndBreakTheLine)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    qint64 start = 0;
+    for (int run = 0; run < 2; ++run) {
+        start = now;
+        book.startRun("Vdc", "Hz");
+        for (int i = 0; i < 3; ++i) {
+            now = start + i * 1000;
+            tick(1.5 + i, run == 1 ? std::optional<double>(50) : std::nullopt);
+        }
+        now = start + 2500;
+        if (run == 0)
+            book.stopRun();
+    }
+    const QDateTime after = QDateTime::currentDateTime();
+    // The second run is still going: its length so far.
+    now = start + 4200;
+    std::vector<RunRecord> runs = book.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].lengthMs, 2500);
+    EXPECT_EQ(runs[0].readings, 3);
+    EXPECT_EQ(runs[0].firstTimeStamp, 0);
+    EXPECT_EQ(runs[1].lengthMs, 4200);
+    EXPECT_EQ(runs[1].readings, 3);
+    EXPECT_EQ(runs[1].firstTimeStamp, 2);
+    for (const RunRecord &run : runs) {
+        EXPECT_GE(run.start, before);
+        EXPECT_LE(run.start, after);
+    }
+    book.endRun(); // the connection ended
+    now = 9000;
+    EXPECT_EQ(book.runs()[1].lengthMs, 4200);
+
+    // The main series breaks where the second run begins; the 2nd series had no point before it.
+    EXPECT_EQ(book.points().main.segmentStarts(), std::vector<qsizetype>{3});
+    EXPECT_TRUE(book.points().second.segmentStarts().empty());
+    // The CSV holds the rows as ever: time stamps continue from one run to the next.
+    EXPECT_EQ(book.store().cellText(3, LogStore::TimeStampColumn), "2");
+
+    book.clear();
+    EXPECT_TRUE(book.runs().empty());
+    EXPECT_TRUE(book.points().main.segmentStarts().empty());
+}
+
+// While the meter reads other units than the run logs, each reading is logged as "--" and the
+// status line says so at every reading; the progress comes back when the units match again.
+TEST_F(LogBookTest, ReadingsInOtherUnitsAreLoggedAsDashesAndSaidSo)
+{
+    book.startRun("Adc", "Hz");
+    struct Step {
+        const char *mainUnits;
+        const char *subUnits;
+        bool mainLogged;
+        bool subLogged;
+        const char *status;
+    };
+    const Step steps[] = {
+        {"Adc", "Hz", true, true, "Logged 1 readings over 00s"},
+        {"Vdc", "Hz", false, true, "Meter now reads Vdc; this run logs Adc - main readings are logged as --"},
+        {"Vdc", "Hz", false, true, "Meter now reads Vdc; this run logs Adc - main readings are logged as --"},
+        {"Adc", "Ohm", true, false, "2nd display now reads Ohm; this run logs Hz - 2nd readings are logged as --"},
+        {"Vac", "Ohm", false, false, "Meter now reads Vac and Ohm; this run logs Adc and Hz - readings are logged as --"},
+        {"Adc", "", true, true, "Logged 6 readings over 05s"}, // a reply without units checks nothing
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step &step = steps[i];
+        now = qint64(i) * 1000;
+        readings.replyUnits[SlotMain] = step.mainUnits;
+        readings.replyUnits[SlotSub] = step.subUnits;
+        // The lock let the reading through (the meter's knob released it): it is still not logged.
+        ASSERT_TRUE(tick(2.5, 50).appended) << i;
+        const qsizetype row = book.count() - 1;
+        EXPECT_EQ(book.store().cellText(row, LogStore::Data1Column), step.mainLogged ? "2.5" : "--") << i;
+        EXPECT_EQ(book.store().cellText(row, LogStore::Data2Column), step.subLogged ? "50" : "--") << i;
+        EXPECT_EQ(lastStatus(), step.status) << i;
+    }
+    EXPECT_EQ(book.points().main.size(), 3);
+}
+
+// Another message shown meanwhile hides the units message only until the next reading.
+TEST_F(LogBookTest, TheUnitsMessageComesBackAfterAnotherMessage)
+{
+    book.startRun("Adc", "");
+    readings.replyUnits[SlotMain] = "Vdc";
+    tick(1);
+    const QString message = lastStatus();
+    ASSERT_TRUE(message.startsWith("Meter now reads Vdc"));
+    now = 1000;
+    readings.readingValid[SlotMain] = true;
+    readings.readingValue[SlotMain] = 1;
+    book.loggingTick({true, true, &readings, 1000, QStringLiteral("Read or sync error. Reading is not numeric.")});
+    EXPECT_EQ(lastStatus(), message);
+    // The units match again: the progress takes the message's place.
+    now = 2000;
+    readings.replyUnits[SlotMain] = "Adc";
+    book.loggingTick({true, true, &readings, 1000, message});
+    EXPECT_EQ(lastStatus(), "Logged 3 readings over 02s");
 }
 
 TEST_F(LogBookTest, ACutDownloadSaysItStoppedAndDropsTheRecordCutInTwo)

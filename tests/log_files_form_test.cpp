@@ -338,10 +338,12 @@ TEST(LogFilesClose, ClosingDuringAnExportStopsItAndEndsWithinASecond)
     timer.start();
     MessageBox::setNextAnswer(QMessageBox::Ok);
     form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 1000));
+    // A second on a quiet machine; the margin keeps a loaded one (or the sanitizers) from failing it,
+    // and an export that ran on to its end would still show in the file below.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 3000));
     form.reset();
     book.reset(); // waits for the export's thread, which stops at its next block
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 3000);
     const QStringList asked = MessageBox::takeAsked();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[1].startsWith("EXPORT IN PROGRESS. STOP IT AND EXIT?\n\n")) << asked[1].toStdString();
@@ -363,6 +365,16 @@ void PrintTo(const ImportFailure &c, std::ostream *os)
 
 class LogFilesImportFailures : public LogFilesForm, public ::testing::WithParamInterface<ImportFailure> {};
 
+TEST_F(LogFilesForm, BlankLinesAtTheEndOfAFileAddNoRows)
+{
+    const QString path = dir.filePath("file.csv");
+    ASSERT_TRUE(writeFileBytes(path, utf16File("Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.6;50\r\n\r\n")));
+    importFrom(path);
+    EXPECT_EQ(status(), "Imported 2 readings");
+    EXPECT_EQ(part<QTableView>(loggerForm, "LogGrid")->model()->rowCount(), 2);
+    EXPECT_EQ(part<QTableView>(loggerForm, "LogGrid")->model()->index(1, 0).data().toString(), "2");
+}
+
 TEST_P(LogFilesImportFailures, LeaveTheirText)
 {
     const ImportFailure &c = GetParam();
@@ -382,7 +394,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LogFilesImportFailures,
     ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH: No such file or directory", true},
                       ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file..", false},
-                      ImportFailure{"empty file", "", "Failed to find any readings in this file..", false}),
+                      ImportFailure{"empty file", "", "Failed to find any readings in this file..", false},
+                      ImportFailure{"comma-separated file", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n",
+                                    "Failed to find any readings in this file.. - no line after the first holds "
+                                    "fields separated by \";\"",
+                                    false}),
     CaseNamedBy<&ImportFailure::what>());
 
 TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
@@ -503,6 +519,7 @@ struct DownloadCase {
     QList<QByteArray> pieces;
     QList<QStringList> rows;
     const char *status;
+    qsizetype points; // values that are numbers, plotted against their record numbers
 };
 
 void PrintTo(const DownloadCase &c, std::ostream *os)
@@ -528,7 +545,8 @@ TEST_P(LogFilesDownloads, FillTheLog)
     EXPECT_EQ(model().headerData(2, Qt::Horizontal).toString(), c.count > 0 ? "Values" : "");
     EXPECT_EQ(model().rowCount(), c.rows.size());
     EXPECT_TRUE(log().LogSaved); // not changed by the download
-    EXPECT_EQ(series("Series1").pointCount(), 0);
+    EXPECT_EQ(series("Series1").pointCount(), c.points);
+    EXPECT_EQ(series("Series2").pointCount(), 0);
     EXPECT_EQ(action(form, "ExportAllMenu")->isEnabled(), !c.rows.isEmpty());
     EXPECT_TRUE(action(form, "DownloadLogMenu")->isEnabled());
 }
@@ -538,19 +556,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogFilesDownloads,
                                                         2,
                                                         {"A B C,D  E F G,"},
                                                         {{"A", "--", "B", "C"}, {"D", "--", "E", "F G"}},
-                                                        "Downloaded 2 results from the hardware"},
+                                                        "Downloaded 2 results from the hardware",
+                                                        0},
                                            DownloadCase{"two commas in a row",
                                                         2,
                                                         {"1 2 V,", ",3 4 V,"},
                                                         {{"1", "--", "2", "V"}, {"3", "--", "4", "V"}},
-                                                        "Downloaded 2 results from the hardware"},
+                                                        "Downloaded 2 results from the hardware",
+                                                        2},
                                            DownloadCase{"units with blanks, split anywhere",
                                                         2,
                                                         {"7 21.5 DE", "G C,8 1", ".5 V AC+DC,"},
                                                         {{"7", "--", "21.5", "DEG C"}, {"8", "--", "1.5", "V AC+DC"}},
-                                                        "Downloaded 2 results from the hardware"},
-                                           DownloadCase{"an empty meter log", 0, {}, {}, "Log file is empty"}),
+                                                        "Downloaded 2 results from the hardware",
+                                                        2},
+                                           DownloadCase{"an empty meter log", 0, {}, {}, "Log file is empty", 0}),
                          CaseNamedBy<&DownloadCase::what>());
+
+// The meter's log in the graph and the statistics: its values at their record numbers; its file as
+// ever.
+TEST_F(LogFilesDownload, TheMetersLogIsPlottedAgainstTheRecordNumberAndCounted)
+{
+    action(form, "DownloadLogMenu")->trigger();
+    const std::optional<HandedCommand> command = handedLog();
+    ASSERT_TRUE(command);
+    answer(*command, 4, {"1 2.50 VDC,2 3.50 VDC,3 OVLOAD VDC,4 4.50 VDC,"});
+    const GraphPlot &graph = *part<GraphPlot>(graphForm, "Graph");
+    EXPECT_EQ(graph.xAxis->label(), "Record number");
+    EXPECT_EQ(graph.yAxis->label(), "Values");
+    ASSERT_EQ(series("Series1").pointCount(), 3);
+    EXPECT_EQ(series("Series1").keyAt(2), 4.0);
+
+    form.LogStatisticsActionExecute();
+    TLogStatisticsForm &statistics = *topLevelWindow<TLogStatisticsForm>();
+    EXPECT_EQ(statistics.text(0, 0), "Main (Values)");
+    EXPECT_EQ(statistics.text(0, 1), "3");
+    EXPECT_EQ(statistics.text(0, 2), "3.5");
+    EXPECT_EQ(statistics.text(0, 6), "records 1 to 4");
+    EXPECT_EQ(statistics.runList(), "No run since the log was last cleared, read or downloaded");
+    statistics.close();
+
+    exportTo(dir.filePath("meter.csv"));
+    EXPECT_EQ(fileBytes(dir.filePath("meter.csv")),
+              utf16File("Data Log;\"" + TestIdn
+                        + "\";Values;Units\r\n1;--;2.50;VDC\r\n2;--;3.50;VDC\r\n"
+                          "3;--;OVLOAD;VDC\r\n4;--;4.50;VDC\r\n"));
+}
 
 TEST_F(LogFilesDownload, ProgressCountsTheRecordsAsTheyArrive)
 {

@@ -23,31 +23,14 @@
 
 namespace {
 
-class LogDownloadLive : public ::testing::TestWithParam<bool> {
+class LogDownloadLive : public FormWithSimulator<::testing::TestWithParam<bool>> {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<Simulator> sim;
-    LogBook book;
-    std::unique_ptr<TControlForm> form;
-    std::unique_ptr<TLoggerForm> table;
-
     void SetUp() override
     {
         MessageBox::takeAsked();
-        sim = startSimulator(dir);
-        ASSERT_TRUE(sim);
-        form = makeControlForm(dir, &book);
-        table = std::make_unique<TLoggerForm>(form->loggerPlace());
-        form->attachWindows(nullptr, table.get(), nullptr, nullptr);
-        useSimulatorLink(*form, *sim, GetParam());
-        form->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        table.reset();
+        ASSERT_NO_FATAL_FAILURE(FormWithSimulator::SetUp());
+        attachLogWindows();
+        ASSERT_NO_FATAL_FAILURE(connectToSimulator(GetParam()));
     }
 
     void setMeterLog(qint64 records)
@@ -147,20 +130,15 @@ INSTANTIATE_TEST_SUITE_P(Links, LogDownloadLive, ::testing::Values(false, true),
 
 // The serial link cuts a reply at 64 MiB: a larger meter log is reported as cut, with the records
 // that came of the records the meter holds, and the rest of it is drained before polling resumes.
-TEST(LogDownloadCut, AReplyCutAtItsLimitIsReportedAndTheLineDrained)
+using LogDownloadCut = FormWithSimulator<>;
+
+TEST_F(LogDownloadCut, AReplyCutAtItsLimitIsReportedAndTheLineDrained)
 {
-    QTemporaryDir dir;
-    const std::unique_ptr<Simulator> sim = startSimulator(dir);
-    ASSERT_TRUE(sim);
     constexpr qint64 Records = 3'200'000; // about 76 MB of reply
     MeterSettings settings = sim->meter().settings();
     settings.logCount = Records;
     sim->meter().setSettings(settings);
-    LogBook book;
-    const std::unique_ptr<TControlForm> form = makeControlForm(dir, &book);
-    useSimulatorLink(*form, *sim, true);
-    form->Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(connectToSimulator(true));
     action(*form, "DownloadLogMenu")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(*form).startsWith("Download stopped"); }, 120000))
         << statusText(*form).toStdString();

@@ -3,6 +3,7 @@
 #include "logging/LogInterval.h"
 #include "gui/LoggerSettingsForm.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -62,18 +63,59 @@ TEST(LogInterval, Entries)
     }
 }
 
+TEST(LogInterval, RhythmSaysHowOftenReadingsReallyCome)
+{
+    const ReadingCycle measured{200, true}, unknown{50, false};
+    const struct {
+        int ms;
+        ReadingCycle cycle;
+        QString text;
+    } cases[] = {
+        {1000, measured, "A reading every 1 s."},
+        {200, measured, "A reading every 0.2 s."},
+        {150, measured, "Shorter than the reading cycle: a reading at every cycle, now about every 0.2 s."},
+        {0, measured, "A reading at every reading cycle of the meter, now about every 0.2 s."},
+        {-1000, {314, true}, "A reading at every reading cycle of the meter, now about every 0.31 s."},
+        {0, unknown, "A reading at every reading cycle of the meter (0.05 s or longer)."},
+        {20, unknown, "Shorter than the reading cycle: a reading at every cycle (0.05 s or longer)."},
+        {250, unknown, "A reading every 0.25 s."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(logRhythmText(c.ms, c.cycle), c.text) << c.ms;
+}
+
+TEST(LoggerSettingsForm, SaysBesideTheFieldHowOftenReadingsCome)
+{
+    TLoggerSettingsForm form;
+    form.present(1000, {145, 95}, {400, true});
+    auto *note = form.findChild<QLabel *>("LoggerIntervalNoteLabel");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "A reading every 1 s.");
+    auto *edit = form.findChild<QLineEdit *>("LoggerIntervalEdit");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "0");
+    EXPECT_EQ(note->text(), "A reading at every reading cycle of the meter, now about every 0.4 s.");
+    QTest::keyClicks(edit, ".1");
+    EXPECT_EQ(note->text(), "Shorter than the reading cycle: a reading at every cycle, now about every 0.4 s.");
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(note->text(), "");
+    // Beside the field, not over the buttons.
+    EXPECT_LE(note->geometry().bottom(), form.findChild<QPushButton *>("OKButton")->geometry().top());
+}
+
 TEST(LoggerSettingsForm, AcceptedAndRejectedEntries)
 {
     TLoggerSettingsForm form;
     QSignalSpy chosen(&form, &TLoggerSettingsForm::intervalChosen);
     QSignalSpy rejected(&form, &TLoggerSettingsForm::entryRejected);
     EXPECT_EQ(form.windowTitle(), "Logger Settings");
-    EXPECT_EQ(form.size(), QSize(276, 69));
+    EXPECT_EQ(form.size(), QSize(276, 101));
     EXPECT_FALSE(form.isModal());
     EXPECT_FALSE(form.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_TRUE(part<QLineEdit>(form, "LoggerIntervalEdit")->alignment() & Qt::AlignRight);
 
-    form.present(1000, {145, 95});
+    form.present(1000, {145, 95}, {50, false});
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.pos(), QPoint(145, 95));
     EXPECT_EQ(part<QLineEdit>(form, "LoggerIntervalEdit")->text(), "1");

@@ -309,7 +309,7 @@ TEST_F(LoggingFormTest, StatisticsWindowFromTheMenu)
     EXPECT_EQ(stats.text(0, 0), "Main (Vdc)");
     EXPECT_EQ(stats.text(0, 1), "4");
     EXPECT_EQ(stats.text(0, 2), "2.5");
-    EXPECT_EQ(stats.text(0, 3), "1.29099444873581");
+    EXPECT_EQ(stats.text(0, 3), "1.3"); // one decimal finer than the readings
     EXPECT_EQ(stats.text(0, 4), "1");
     EXPECT_EQ(stats.text(0, 5), "4");
     EXPECT_EQ(stats.text(1, 0), "2nd");
@@ -385,4 +385,47 @@ TEST_F(LoggingFormTest, StatisticsOfTheViewForTimeStampsThatGoBack)
     EXPECT_EQ(stats.text(2, 6), "2 s");
     EXPECT_EQ(stats.text(0, 1), "10");
     EXPECT_EQ(stats.text(0, 6), "9 s");
+}
+
+// The meter changes its function during a run: the panel shows "--", the run logs "--", and the
+// status line says why for as long as it lasts, over any other message, until the units match
+// again. Both ways: the units lock refusing the readings, and the meter's own knob (its mode
+// reply), after which the panel shows the new units while the run still logs "--".
+TEST_F(LoggingFormTest, ARunInOtherUnitsSaysSoWhileItLasts)
+{
+    link->postModeReply("VDC,10V,AUTO");
+    deliver("1.50000e+00 VDC");
+    form.RunStopButtonClick();
+    ASSERT_TRUE(book.running());
+    logReading(1.5);
+    EXPECT_EQ(log().cellText(0, LogStore::Data1Column), "1.5");
+    const QString message = "Meter now reads Adc; this run logs Vdc - main readings are logged as --";
+
+    now += 1000;
+    deliver("2.00000e+00 ADC");
+    EXPECT_EQ(label(form, "CurrentReading")->text(), "--");
+    EXPECT_EQ(statusText(form), message);
+    form.StatusMessage("Something else");
+    now += 1000;
+    deliver("2.00000e+00 ADC");
+    EXPECT_EQ(statusText(form), message);
+
+    now += 1000;
+    link->postModeReply("IDC,10A,AUTO");
+    deliver("2.00000e+00 ADC");
+    now += 1000;
+    deliver("2.00000e+00 ADC");
+    EXPECT_EQ(label(form, "UnitsLabel")->text(), "Adc");
+    EXPECT_EQ(statusText(form), message);
+    for (qsizetype row = 1; row < log().rowCount(); ++row)
+        EXPECT_EQ(log().cellText(row, LogStore::Data1Column), "--") << row;
+
+    // Back to volts: the progress takes the message's place.
+    now += 1000;
+    link->postModeReply("VDC,10V,AUTO");
+    deliver("1.50000e+00 VDC");
+    now += 1000;
+    deliver("1.75000e+00 VDC");
+    EXPECT_EQ(log().cellText(log().rowCount() - 1, LogStore::Data1Column), "1.75");
+    EXPECT_TRUE(statusText(form).startsWith("Logged ")) << statusText(form).toStdString();
 }

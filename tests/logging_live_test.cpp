@@ -17,35 +17,17 @@
 namespace {
 
 // Logging runs against the simulator, over TCP (param false) or the pseudo-terminal (true).
-class LoggingLive : public ::testing::TestWithParam<bool> {
+class LoggingLive : public FormWithSimulator<::testing::TestWithParam<bool>> {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<Simulator> sim;
-    LogBook book;
-    std::unique_ptr<TControlForm> form;
-    std::unique_ptr<TLoggerForm> table;
-    TLoggerSettingsForm loggerSettings;
-
     void SetUp() override
     {
-        sim = startSimulator(dir);
-        ASSERT_TRUE(sim);
-        form = makeControlForm(dir, &book);
-        table = std::make_unique<TLoggerForm>(form->loggerPlace());
-        form->attachWindows(nullptr, table.get(), nullptr, &loggerSettings);
+        ASSERT_NO_FATAL_FAILURE(FormWithSimulator::SetUp());
+        attachLogWindows();
         setLogInterval(*form, loggerSettings, "0.25");
         ASSERT_EQ(form->logInterval(), 250);
-        useSimulatorLink(*form, *sim, GetParam());
-        form->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(connectToSimulator(GetParam()));
         // The units are locked once the first reading is in.
         ASSERT_TRUE(QTest::qWaitFor([&] { return showsReadingIn(*form, "Vdc"); }, 5000));
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        table.reset();
     }
 
     const LogStore &log() const { return book.store(); }

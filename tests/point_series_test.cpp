@@ -1,6 +1,8 @@
 #include "LogFiles.h"
 #include "QtPrinters.h"
 #include "logging/LogPoints.h"
+#include "logging/LogStatistics.h"
+#include "logging/RunRecord.h"
 #include "logging/LogStore.h"
 
 #include <QRandomGenerator>
@@ -196,4 +198,85 @@ TEST(LogSummary, NoSpreadWithOneReading)
     s.add(3, 7);
     EXPECT_EQ(s.timeSpan(), 2);
     EXPECT_DOUBLE_EQ(*s.standardDeviation(), std::sqrt(2.0));
+}
+
+// A new stretch of line begins at the next point added; none before the first point, and none twice
+// at one place. A point sorted in before a stretch's start moves the start with the points after it.
+TEST(PointSeries, StretchesOfLineBeginWhereRunsBegin)
+{
+    PointSeries series;
+    series.startSegment(); // nothing to break from yet
+    for (const double t : {0.0, 1.0})
+        series.add({t, 1});
+    series.startSegment();
+    series.startSegment();
+    series.add({1, 2}); // the same time as the last point of the stretch before
+    series.add({2, 2});
+    EXPECT_EQ(series.segmentStarts(), std::vector<qsizetype>{2});
+    EXPECT_EQ(series.at(2), (LogPoint{1, 2}));
+    series.add({0.5, 3}); // before both stretches' ends
+    EXPECT_EQ(series.segmentStarts(), std::vector<qsizetype>{3});
+    EXPECT_EQ(series.at(3), (LogPoint{1, 2}));
+    series.clear();
+    EXPECT_TRUE(series.segmentStarts().empty());
+}
+
+TEST(LogPoints, MeterLogRecordsArePlottedAtTheirNumbers)
+{
+    LogStore log;
+    for (const char *value : {"2.5", "OVLOAD", "-1.5E-03", ""})
+        log.appendRow({LogCell::fromText("7"), LogCell::dashes(), LogCell::fromText(value), LogCell::fromText("VDC")});
+    const LogPoints points = LogPoints::ofRecords(log);
+    EXPECT_EQ(points.key, PointKey::RecordNumber);
+    ASSERT_EQ(points.main.size(), 2);
+    EXPECT_EQ(points.main.at(0), (LogPoint{1, 2.5}));
+    EXPECT_EQ(points.main.at(1), (LogPoint{3, -0.0015}));
+    EXPECT_TRUE(points.second.isEmpty());
+    EXPECT_TRUE(LogPoints::of(log).main.isEmpty()); // no time stamps
+}
+
+// The figures show the readings' own resolution: minimum and maximum as logged, mean and deviation
+// one decimal finer than the finest reading.
+TEST(LogStatistics, FiguresAtTheReadingsResolution)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> values;
+        QStringList figures; // mean, std. dev., minimum, maximum
+    } cases[] = {
+        {"whole numbers", {1, 2, 3, 4}, {"2.5", "1.3", "1", "4"}},
+        {"five decimals", {1.00001, 1.00002, 1.00004}, {"1.000023", "0.000015", "1.00001", "1.00004"}},
+        {"mixed resolutions", {0.5, 1.25}, {"0.875", "0.53", "0.5", "1.25"}},
+        {"small readings", {1.5e-7, 2.5e-7}, {"2E-7", "7.1E-8", "1.5E-7", "2.5E-7"}},
+        {"one reading", {-3.5}, {"-3.5", "--", "-3.5", "-3.5"}},
+    };
+    for (const Case &c : cases) {
+        LogSummary summary;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            summary.add(double(i), c.values[i]);
+        const QStringList line = statisticsLine("Main", "Vdc", summary);
+        EXPECT_EQ(line.mid(2, 4), c.figures) << c.what;
+    }
+}
+
+TEST(LogStatistics, SpansAlongTheBottomAxis)
+{
+    LogSummary summary;
+    summary.add(3, 1);
+    summary.add(9.5, 2);
+    EXPECT_EQ(statisticsLine("Main", "", summary).last(), "6.5 s");
+    EXPECT_EQ(statisticsLine("Values", "", summary, PointKey::RecordNumber).last(), "records 3 to 9.5");
+    EXPECT_EQ(statisticsLine("Main", "", LogSummary{}).mid(1), (QStringList{"0", "--", "--", "--", "--", "--"}));
+    EXPECT_EQ(keySpanText(2.5, 5.5, PointKey::ElapsedTime), "2.5 s to 5.5 s");
+    EXPECT_EQ(keySpanText(1, 500, PointKey::RecordNumber), "records 1 to 500");
+}
+
+TEST(RunRecord, OneLinePerRun)
+{
+    const QDateTime start(QDate(2026, 12, 17), QTime(9, 30, 5));
+    const std::vector<RunRecord> runs = {{start, 80500, 80, 0}, {start.addSecs(3600), 1000, 1, 80.5}};
+    EXPECT_EQ(runLines(runs),
+              (QStringList{"Run 1: started 2026-12-17 09:30:05, ran 01m 20s, 80 readings from 0 s",
+                           "Run 2: started 2026-12-17 10:30:05, ran 01s, 1 reading from 80.5 s"}));
+    EXPECT_TRUE(runLines({}).isEmpty());
 }

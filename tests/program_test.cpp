@@ -1,5 +1,7 @@
 // The built programs as a shell starts them: options answered without a display, a clear message
 // instead of an abort when no window system can be reached, manual pages that list every option.
+#include "BuiltFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -40,9 +42,20 @@ Outcome run(const QString &program, const QStringList &arguments, const QString 
     return result;
 }
 
-const QString linkProgram = QStringLiteral(K472_LINK_PROGRAM);
-const QString simProgram = QStringLiteral(K472_SIM_PROGRAM);
-const QString logProgram = QStringLiteral(K472_LOG_PROGRAM);
+QString linkProgram()
+{
+    return fromTestFolder(K472_LINK_PROGRAM);
+}
+
+QString simProgram()
+{
+    return fromTestFolder(K472_SIM_PROGRAM);
+}
+
+QString logProgram()
+{
+    return fromTestFolder(K472_LOG_PROGRAM);
+}
 
 } // namespace
 
@@ -50,7 +63,7 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
 {
     for (const QString platform : {"", "xcb"}) {
         SCOPED_TRACE(platform.toStdString());
-        const Outcome help = run(linkProgram, {"--help"}, platform);
+        const Outcome help = run(linkProgram(), {"--help"}, platform);
         EXPECT_EQ(help.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
         EXPECT_TRUE(help.out.contains("Usage: ")) << help.out.toStdString();
@@ -58,20 +71,20 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
         EXPECT_TRUE(help.out.contains("--trace"));
         EXPECT_FALSE(help.out.contains("--help-all")) << "lists no toolkit options";
 
-        const Outcome version = run(linkProgram, {"--version"}, platform);
+        const Outcome version = run(linkProgram(), {"--version"}, platform);
         EXPECT_EQ(version.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.out, QStringLiteral("k472-link " K472_VERSION "\n"));
     }
     // The simulator and the logger come with the program and say the same version.
-    const Outcome simVersion = run(simProgram, {"--version"}, "");
+    const Outcome simVersion = run(simProgram(), {"--version"}, "");
     EXPECT_EQ(simVersion.exitCode, 0);
     EXPECT_EQ(simVersion.out, QStringLiteral("k472-sim " K472_VERSION "\n"));
-    const Outcome logVersion = run(logProgram, {"--version"}, "");
+    const Outcome logVersion = run(logProgram(), {"--version"}, "");
     EXPECT_EQ(logVersion.exitCode, 0);
     EXPECT_EQ(logVersion.out, QStringLiteral("k472-log " K472_VERSION "\n"));
     // The window system's own options do not stand in the way.
-    const Outcome help = run(linkProgram, {"-platform", "xcb", "-h"}, "xcb");
+    const Outcome help = run(linkProgram(), {"-platform", "xcb", "-h"}, "xcb");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("Usage: "));
 }
@@ -80,7 +93,7 @@ TEST(Program, NoDisplayIsAClearMessageAndAFailureNotAnAbort)
 {
     for (const QString platform : {"", "xcb"}) {
         SCOPED_TRACE(platform.toStdString());
-        const Outcome start = run(linkProgram, {}, platform);
+        const Outcome start = run(linkProgram(), {}, platform);
         EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(start.exitCode, 1);
         EXPECT_TRUE(start.err.startsWith("k472-link: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"))
@@ -93,7 +106,7 @@ TEST(Program, AnUnreachableDisplayIsNamedInOneLine)
 {
     for (const QString platform : {"", "xcb"}) {
         SCOPED_TRACE(platform.toStdString());
-        const Outcome start = run(linkProgram, {}, platform, ":4719");
+        const Outcome start = run(linkProgram(), {}, platform, ":4719");
         EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(start.exitCode, 1);
         EXPECT_EQ(start.err,
@@ -104,7 +117,7 @@ TEST(Program, AnUnreachableDisplayIsNamedInOneLine)
 
 TEST(Program, ABadOptionIsReported)
 {
-    const Outcome start = run(linkProgram, {"--no-such-option"}, "offscreen");
+    const Outcome start = run(linkProgram(), {"--no-such-option"}, "offscreen");
     EXPECT_EQ(start.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(start.exitCode, 1);
     EXPECT_TRUE(start.err.contains("no-such-option")) << start.err.toStdString();
@@ -112,10 +125,10 @@ TEST(Program, ABadOptionIsReported)
 
 TEST(Program, ManualPagesDescribeEveryOption)
 {
-    for (const QString &program : {linkProgram, logProgram, simProgram}) {
+    for (const QString &program : {linkProgram(), logProgram(), simProgram()}) {
         const QString name = program.section('/', -1);
         SCOPED_TRACE(name.toStdString());
-        QFile page(QStringLiteral(K472_SOURCE_DIR "/packaging/") + name + ".1");
+        QFile page(fromTestFolder(K472_SOURCE_DIR "/packaging/") + name + ".1");
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         const QString source = QString::fromUtf8(page.readAll());
 

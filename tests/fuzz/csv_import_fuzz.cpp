@@ -1,0 +1,113 @@
+// The log file import: any bytes read as a file, and any text in every encoding the import reads.
+//
+// Input: byte 0 picks the order of the columns in a line (one of the 24, its value modulo 24); the
+// rest is the file. Read as it is, the file gives no more rows than it has line feeds, every cell
+// without blanks at its ends, the counters at the last time stamp; the log it gives, exported in
+// that order, reads back as the same log and exports to the same bytes again. The rest read as
+// UTF-8 text gives the same log in UTF-16 little- and big-endian and UTF-8 with a byte-order mark,
+// in UTF-8 without one (unless its first character would pass for one, or NUL characters for
+// UTF-16) and, for ASCII text, in UTF-16 of either byte order without one.
+#include "FuzzCheck.h"
+
+#include "logging/CsvExport.h"
+#include "logging/CsvImport.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+ColumnOrder orderNumber(int number)
+{
+    ColumnOrder order = NaturalColumnOrder;
+    for (int i = 0; i < number; ++i)
+        std::next_permutation(order.begin(), order.end());
+    return order;
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+
+bool sameLog(const LogStore &a, const LogStore &b)
+{
+    if (a.rowCount() != b.rowCount())
+        return false;
+    for (int column = 0; column < LogStore::ColumnCount; ++column) {
+        if (a.header(column) != b.header(column))
+            return false;
+        for (qsizetype row = 0; row < a.rowCount(); ++row)
+            if (a.cellText(row, column) != b.cellText(row, column) || a.cellNumber(row, column) != b.cellNumber(row, column))
+                return false;
+    }
+    return true;
+}
+
+QByteArray exported(const LogStore &log, const ColumnOrder &order)
+{
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    FUZZ_CHECK(writeCsv(file, log, QStringLiteral("ORVELTRON, K472, 0, 1.01"), order));
+    return file.data();
+}
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, bool byteOrderMark)
+{
+    QStringEncoder encode(encoding, byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encode(text);
+}
+
+void checkFile(QByteArrayView file, const ColumnOrder &order)
+{
+    const CsvImport back = readCsvLog(file, order);
+    const LogStore &log = back.log;
+    FUZZ_CHECK(back.readings == log.rowCount());
+    FUZZ_CHECK(log.rowCount() <= file.count('\n'));
+    FUZZ_CHECK(log.LogSaved && log.RunStartCount == 0);
+    const double lastTime = log.rowCount() > 0 ? log.cellNumber(log.rowCount() - 1, LogStore::TimeStampColumn).value_or(0) : 0;
+    FUZZ_CHECK(log.ElapsedOffset == lastTime && log.LastElapsed == lastTime);
+    for (qsizetype row = 0; row < log.rowCount(); ++row)
+        for (int column = 0; column < LogStore::ColumnCount; ++column) {
+            const QString text = log.cellText(row, column);
+            FUZZ_CHECK(text.isEmpty() || (!isBlank(text.front()) && !isBlank(text.back())));
+        }
+
+    const QByteArray written = exported(log, order);
+    const CsvImport again = readCsvLog(written, order);
+    FUZZ_CHECK(sameLog(again.log, log));
+    FUZZ_CHECK(exported(again.log, order) == written);
+}
+
+void checkEncodings(const QString &text, const ColumnOrder &order)
+{
+    const CsvImport own = readCsvLog(encoded(text, QStringConverter::Utf16LE, true), order);
+    FUZZ_CHECK(own.log.rowCount() <= text.count(u'\n'));
+    const auto readsTheSame = [&](QStringConverter::Encoding encoding, bool byteOrderMark) {
+        FUZZ_CHECK(sameLog(readCsvLog(encoded(text, encoding, byteOrderMark), order).log, own.log));
+    };
+    readsTheSame(QStringConverter::Utf16BE, true);
+    readsTheSame(QStringConverter::Utf8, true);
+    if (!text.contains(QChar(0)) && !text.startsWith(QChar(0xFEFF)))
+        readsTheSame(QStringConverter::Utf8, false);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; })) {
+        readsTheSame(QStringConverter::Utf16LE, false);
+        readsTheSame(QStringConverter::Utf16BE, false);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const ColumnOrder order = orderNumber(data[0] % 24);
+    const QByteArrayView file(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    checkFile(file, order);
+    checkEncodings(QString::fromUtf8(file), order);
+    return 0;
+}
