@@ -22,7 +22,6 @@ class ReconnectTest : public FormWithSimulator<> {
 protected:
     QStringList statuses; // what the link reported on the status line
     bool sawReconnecting = false;
-    TLoggerSettingsForm loggerSettings;
 
     const LogStore &log() const { return book.store(); }
     UpdateThread *linkThread() const { return form->findChild<UpdateThread *>(); }
@@ -34,7 +33,7 @@ protected:
     {
         form->attachWindows(nullptr, nullptr, nullptr, &loggerSettings);
         setLogInterval(*form, loggerSettings, "0.25");
-        useSimulatorLink(*form, *sim, serial);
+        useSimulator(serial);
         changeLink(*form, [](ConnectionSettings &c) { c.reconnect = true; });
         form->Connect();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->connectionState() == Connected; }, 8000));
