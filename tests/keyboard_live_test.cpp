@@ -35,7 +35,7 @@ protected:
 
 TEST_F(KeyboardLive, ConnectChooseAFunctionAndLogWithKeysOnly)
 {
-    useSimulatorLink(*form, *sim, false);
+    useSimulator(false);
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, 2000));
