@@ -1,5 +1,6 @@
 #include "acquisition/UpdateThread.h"
 
+#include "common/StatusText.h"
 #include "link/Commands.h"
 #include "link/LinkSession.h"
 
@@ -62,8 +63,20 @@ void UpdateThread::rxLamp(bool bright)
         emit lampsChanged();
 }
 
+void UpdateThread::status(const QString &text)
+{
+    if (reconnecting_)
+        emit traceLine(text);
+    else
+        emit statusMessage(text);
+}
+
 void UpdateThread::setConnectionState(TConnectionState state)
 {
+    if (reconnectArmed_) {
+        linkLost_ = true;
+        return;
+    }
     handOver_->setConnectionState(state);
     emit stateRequested(state);
 }
@@ -124,12 +137,12 @@ void UpdateThread::run()
 
     emit identified(link.connectedText(idn));
     waitForConfirmation();
-    pollLoop(link);
+    pollLoop(link, idn);
     if (handOver_->connectionState() == Disconnected) {
         link.close();
         return;
     }
-    disconnectSequence(link, link.disconnectRequest().value_or(QString()), false);
+    disconnectSequence(link, endMessage_.value_or(link.disconnectRequest().value_or(QString())), false);
 }
 
 void UpdateThread::disconnectSequence(LinkSession &link, const QString &message, bool announce)
@@ -143,12 +156,14 @@ void UpdateThread::disconnectSequence(LinkSession &link, const QString &message,
     emit linkClosed(message);
 }
 
-void UpdateThread::pollLoop(LinkSession &link)
+void UpdateThread::pollLoop(LinkSession &link, const QString &idn)
 {
     handOver_->startPolling();
     cycleTimes_.fill(DefaultCycleMs);
     if (handOver_->connectionState() != Connected)
         return;
+    reconnectArmed_ = config_.reconnect;
+    lastAnswer_.start();
 
     QElapsedTimer cycle;
     cycle.start();
@@ -172,10 +187,81 @@ void UpdateThread::pollLoop(LinkSession &link)
         cycleTimes_[cycleIndex_] = int(cycle.elapsed());
         cycleIndex_ = (cycleIndex_ + 1) % CycleCount;
         handOver_->setLoopTime(cycleAllowance(cycleTimes_));
+        if (reconnectArmed_ && !linkLost_ && lastAnswer_.elapsed() > Reconnection::SilenceLimitMs) {
+            emit traceLine(QStringLiteral("The meter has not answered for %1 ms").arg(lastAnswer_.elapsed()));
+            linkLost_ = true;
+        }
+        if (linkLost_ && !reconnect(link, idn))
+            return;
         cycle.restart();
         if (handOver_->connectionState() != Connected)
             return;
     }
+}
+
+bool UpdateThread::polling() const
+{
+    return handOver_->connectionState() == Connected && !linkLost_;
+}
+
+void UpdateThread::heard(const QString &reply)
+{
+    if (!reply.isEmpty())
+        lastAnswer_.restart();
+}
+
+bool UpdateThread::reconnect(LinkSession &link, const QString &idn)
+{
+    QElapsedTimer lost;
+    lost.start();
+    reconnecting_ = true;
+    if (const std::optional<QString> given = link.disconnectRequest(); given && !given->isEmpty())
+        emit traceLine(*given);
+    link.close();
+    emit linkLost();
+    for (qint64 attempt = 1;; ++attempt) {
+        if (stopRequested()) {
+            reconnecting_ = false;
+            return false;
+        }
+        emit statusMessage(Reconnection::reconnectingText(lost.elapsed() / 1000));
+        QString failure;
+        if (link.reopen(&failure) == LinkSession::OpenResult::Open) {
+            const QString answer = link.identify();
+            if (stopRequested())
+                continue;
+            if (Reconnection::sameMeter(idn, answer)) {
+                reconnecting_ = false;
+                linkLost_ = false;
+                lastAnswer_.restart();
+                handOver_->startPolling();
+                emit linkRegained(Reconnection::regainedText(lost.elapsed() / 1000, link.connectedText(answer)));
+                return true;
+            }
+            if (!trimControl(answer).isEmpty()) {
+                endConnection(Reconnection::otherDeviceText(answer));
+                return false;
+            }
+            link.close();
+        } else if (!failure.isEmpty()) {
+            emit traceLine(failure);
+        }
+        if (reconnectLimitMs_ != Reconnection::Unlimited && lost.elapsed() >= reconnectLimitMs_) {
+            endConnection(Reconnection::notRegainedText(lost.elapsed() / 1000));
+            return false;
+        }
+        if (const qint64 rest = attempt * Reconnection::RetryMs - lost.elapsed(); rest > 0)
+            pause(int(rest));
+    }
+}
+
+// The lost link is given up: the connection closes as when a transport gives it up.
+void UpdateThread::endConnection(const QString &message)
+{
+    reconnecting_ = false;
+    reconnectArmed_ = false;
+    endMessage_ = message;
+    setConnectionState(Disconnecting);
 }
 
 void UpdateThread::commandCycle(LinkSession &link, const HandedCommand &command)
@@ -196,18 +282,27 @@ void UpdateThread::commandCycle(LinkSession &link, const HandedCommand &command)
     } else {
         result = link.Query(line);
     }
+    heard(result);
     handOver_->postResult(command.id, result, cut);
 }
 
 void UpdateThread::readingCycle(LinkSession &link)
 {
-    handOver_->postMainReply(link.Query(Commands::Read));
+    const QString main = link.Query(Commands::Read);
+    heard(main);
+    handOver_->postMainReply(main);
 
     // While logging, a second display that answered "RANGE" is not asked again.
     const bool secondOff = handOver_->loggingRunning && handOver_->secondReply().trimmed() == QLatin1String("RANGE");
-    if (handOver_->connectionState() == Connected && !secondOff)
-        handOver_->postSecondReply(link.Query(Commands::Read2));
+    if (polling() && !secondOff) {
+        const QString second = link.Query(Commands::Read2);
+        heard(second);
+        handOver_->postSecondReply(second);
+    }
 
-    if (handOver_->connectionState() == Connected && !handOver_->loggingRunning)
-        handOver_->postModeReply(link.Query(handOver_->secondaryMode ? Commands::Mode2 : Commands::Mode));
+    if (polling() && !handOver_->loggingRunning) {
+        const QString mode = link.Query(handOver_->secondaryMode ? Commands::Mode2 : Commands::Mode);
+        heard(mode);
+        handOver_->postModeReply(mode);
+    }
 }

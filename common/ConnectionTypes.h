@@ -23,5 +23,7 @@ struct ConnectionSettings {
     QString strCOMPort;
     QString strTCPHost;
     int iTCPPort = 0;
+    // A link lost while connected is tried again and polling goes on, instead of the link closing.
+    bool reconnect = false;
     bool operator==(const ConnectionSettings &) const = default;
 };

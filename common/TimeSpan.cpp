@@ -2,6 +2,10 @@
 
 #include "common/NumberText.h"
 
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
 namespace {
 QString twoDigits(qint64 n)
 {
@@ -50,4 +54,34 @@ QString downloadCountText(qint64 received, qint64 expected)
 {
     return QStringLiteral("  ") + QString::number(received) + QStringLiteral(" of ") + QString::number(expected)
         + QStringLiteral(" records");
+}
+
+std::optional<qint64> durationFromText(const QString &text)
+{
+    struct Unit {
+        QChar suffix;
+        double ms;
+    };
+    static const Unit units[] = {
+        {QLatin1Char('s'), 1e3}, {QLatin1Char('m'), 60e3}, {QLatin1Char('h'), 3600e3}, {QLatin1Char('d'), 86400e3}};
+    constexpr double MostMs = 100 * 365.25 * 86400e3;
+
+    QStringView number(text);
+    double unitMs = 1e3;
+    for (const Unit &unit : units)
+        if (number.endsWith(unit.suffix)) {
+            unitMs = unit.ms;
+            number.chop(1);
+            break;
+        }
+    // Digits and "." only: no sign, exponent, blank or group separator.
+    if (number.isEmpty() || !std::all_of(number.begin(), number.end(), [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+        }))
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(value) || value * unitMs > MostMs)
+        return std::nullopt;
+    return qint64(value * unitMs);
 }

@@ -50,3 +50,22 @@ std::optional<QString> commandForKey(CommandKey key, const KeyContext &c)
             return QLatin1String(c.secondaryMode && row.second ? row.second : row.normal);
     return std::nullopt;
 }
+
+std::optional<QString> secondDisplayCommand(const QString &function)
+{
+    for (const KeyRow &row : keyRows)
+        if (row.second
+            && (function.compare(QLatin1String(row.normal), Qt::CaseInsensitive) == 0
+                || function.compare(QLatin1String(row.second), Qt::CaseInsensitive) == 0))
+            return QLatin1String(row.second);
+    return std::nullopt;
+}
+
+QStringList secondDisplayFunctions()
+{
+    QStringList functions;
+    for (const KeyRow &row : keyRows)
+        if (row.second)
+            functions << QLatin1String(row.normal);
+    return functions;
+}

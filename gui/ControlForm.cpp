@@ -199,7 +199,7 @@ void TControlForm::SetConnectionState(TConnectionState state)
         resetPanel();
     }
     const ConnectionIndicator ind = connectionIndicator(
-        {state, state == Disconnected ? Connection : ActiveConnection, strIDN, ConnectTarget});
+        {state, state == Disconnected ? Connection : ActiveConnection, strIDN, ConnectTarget, LinkReconnecting});
 
     if (ind.statusColor) {
         QPalette pal = ConnectionStatus->palette();
@@ -536,6 +536,8 @@ void TControlForm::startLinkThread()
     connect(thread, &UpdateThread::identified, this, &TControlForm::linkIdentified);
     connect(thread, &UpdateThread::stateRequested, this, &TControlForm::SetConnectionState);
     connect(thread, &UpdateThread::linkClosed, this, &TControlForm::linkClosed);
+    connect(thread, &UpdateThread::linkLost, this, &TControlForm::linkLost);
+    connect(thread, &UpdateThread::linkRegained, this, &TControlForm::linkRegained);
     connect(thread, &QThread::finished, this, [this, thread] {
         if (UpdaterThread == thread)
             UpdaterThread = nullptr;
@@ -576,6 +578,7 @@ void TControlForm::Disconnect()
 void TControlForm::resetPanel()
 {
     HoldActive = false;
+    LinkReconnecting = false;
     book_.endRun();
     Link->loggingRunning = false;
     ShiftActive = false;
@@ -592,6 +595,27 @@ void TControlForm::linkClosed(const QString &message)
     StatusMessage(QString());
     if (!message.isEmpty())
         StatusMessage(message);
+}
+
+// The link is tried again: the run and the log stay, the panel shows that the readings are not live.
+void TControlForm::linkLost()
+{
+    if (ConnectionState != Connected)
+        return;
+    LinkReconnecting = true;
+    refreshPanel();
+}
+
+// The same meter answers again: polling goes on, and a run with it at its interval, the due times
+// that passed meanwhile skipped.
+void TControlForm::linkRegained(const QString &text)
+{
+    if (ConnectionState != Connected)
+        return;
+    LinkReconnecting = false;
+    book_.linkRegained();
+    refreshPanel();
+    StatusMessage(text);
 }
 
 // One lamp frame: shows what the lamps did since the last frame, and keeps following them while

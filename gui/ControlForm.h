@@ -173,6 +173,8 @@ private:
     void startLinkThread();
     void linkIdentified(const QString &text);
     void linkClosed(const QString &message);
+    void linkLost();
+    void linkRegained(const QString &text);
     void resetPanel();
     void applyLamps();
     // Writes the settings as the close is allowed; a failure asks whether to exit anyway.
@@ -208,6 +210,8 @@ private:
     ConnectionSettings Connection;
     // The settings of the link in use, as it was opened; the indicator describes this one.
     ConnectionSettings ActiveConnection;
+    // Connected, the link lost and being tried again (with reconnection on).
+    bool LinkReconnecting = false;
     int iLogInterval = 0;
     WindowPlace loggerPlace_;
     WindowPlace graphPlace_;

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,7 @@ TSettingsForm::TSettingsForm()
       NetworkRadioButton(new QRadioButton(QStringLiteral("&Network on Host/IP:"), ConnectionSettingsGroup)),
       COMEdit(new QComboBox(ConnectionSettingsGroup)),
       IPEdit(new QLineEdit(ConnectionSettingsGroup)),
+      ReconnectCheckBox(new QCheckBox(QStringLiteral("Reconnect automatically"), ConnectionSettingsGroup)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)),
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
       kindGroup_(new QButtonGroup(this)),
@@ -32,12 +34,12 @@ TSettingsForm::TSettingsForm()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setModal(false);
-    setFixedSize(292, 121);
+    setFixedSize(292, 145);
     addCloseKeys(this);
     keepOnScreen(this);
 
     ConnectionSettingsGroup->setObjectName(QStringLiteral("ConnectionSettingsGroup"));
-    ConnectionSettingsGroup->setGeometry(6, 2, 280, 80);
+    ConnectionSettingsGroup->setGeometry(6, 2, 280, 104);
     COMRadioButton->setObjectName(QStringLiteral("COMRadioButton"));
     COMRadioButton->setGeometry(8, 22, 152, 22);
     NetworkRadioButton->setObjectName(QStringLiteral("NetworkRadioButton"));
@@ -58,10 +60,15 @@ TSettingsForm::TSettingsForm()
     IPEdit->setGeometry(162, 49, 112, 24);
     IPEdit->setToolTip(QStringLiteral("The Hostname or IPv4 address of the device to connect to"));
     IPEdit->setStatusTip(IPEdit->toolTip());
+    ReconnectCheckBox->setObjectName(QStringLiteral("ReconnectCheckBox"));
+    ReconnectCheckBox->setGeometry(8, 78, 264, 22);
+    ReconnectCheckBox->setToolTip(QStringLiteral("When the link to the meter is lost, try it again every second and go on "
+                                                 "logging once the same meter answers"));
+    ReconnectCheckBox->setStatusTip(ReconnectCheckBox->toolTip());
     IPEdit->setPlaceholderText(QStringLiteral("host or host:port"));
 
     hostError_->setObjectName(QStringLiteral("HostErrorLabel"));
-    hostError_->setGeometry(8, 121, 276, 0);
+    hostError_->setGeometry(8, 145, 276, 0);
     hostError_->setWordWrap(true);
     hostError_->setTextFormat(Qt::PlainText);
     QPalette errorPalette = hostError_->palette();
@@ -70,17 +77,18 @@ TSettingsForm::TSettingsForm()
     hostError_->hide();
 
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(126, 88, 75, 26);
+    OKButton->setGeometry(126, 112, 75, 26);
     OKButton->setToolTip(QStringLiteral("Use the settings and close"));
     OKButton->setDefault(true);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(208, 88, 75, 26);
+    CancelButton->setGeometry(208, 112, 75, 26);
 
     // Tab goes down the dialog: each kind of connection, then its field.
     setTabOrder(COMRadioButton, COMEdit);
     setTabOrder(COMEdit, NetworkRadioButton);
     setTabOrder(NetworkRadioButton, IPEdit);
-    setTabOrder(IPEdit, OKButton);
+    setTabOrder(IPEdit, ReconnectCheckBox);
+    setTabOrder(ReconnectCheckBox, OKButton);
     setTabOrder(OKButton, CancelButton);
 
     connect(OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
@@ -135,6 +143,7 @@ void TSettingsForm::fill(const ConnectionSettings &settings)
     COMEdit->view()->setMinimumWidth(qMax(0, COMEdit->view()->sizeHintForColumn(0)));
     COMEdit->setEditText(settings.strCOMPort);
     IPEdit->setText(hostEntryText(settings.strTCPHost, settings.iTCPPort));
+    ReconnectCheckBox->setChecked(settings.reconnect);
     showHostError({});
 }
 
@@ -144,7 +153,7 @@ void TSettingsForm::showHostError(const QString &error)
     hostError_->setVisible(!error.isEmpty());
     const int height = error.isEmpty() ? 0 : hostError_->heightForWidth(hostError_->width()) + 6;
     hostError_->resize(hostError_->width(), height);
-    setFixedSize(292, 121 + height);
+    setFixedSize(292, 145 + height);
 }
 
 void TSettingsForm::OKButtonClick()
@@ -152,6 +161,7 @@ void TSettingsForm::OKButtonClick()
     ConnectionSettings chosen = presented_;
     chosen.ConnectionKind = COMRadioButton->isChecked() ? Serial : Network;
     chosen.strCOMPort = COMEdit->currentText();
+    chosen.reconnect = ReconnectCheckBox->isChecked();
     // The host field may stay empty while the serial port is in use; anything typed must name a host.
     if (chosen.ConnectionKind == Network || !IPEdit->text().trimmed().isEmpty()) {
         const HostEntry entry = readHostEntry(IPEdit->text());

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -12,7 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// The connection settings dialog: serial port or network host. Not modal. A window of its own, not a
+// The connection settings dialog: serial port or network host, and whether a lost link is tried
+// again. Not modal. A window of its own, not a
 // child of the main window: the window manager keeps it above the main window, and it keeps nothing
 // running once the main window has closed.
 class TSettingsForm : public QDialog {
@@ -28,12 +30,13 @@ public:
     QRadioButton *NetworkRadioButton;
     QComboBox *COMEdit;
     QLineEdit *IPEdit;
+    QCheckBox *ReconnectCheckBox;
     QPushButton *OKButton;
     QPushButton *CancelButton;
 
 signals:
     // OK: serial when the serial button is selected, otherwise network; texts exactly as typed,
-    // the rest as presented.
+    // reconnection as ticked, the rest as presented.
     void settingsChosen(const ConnectionSettings &settings);
 
 private:

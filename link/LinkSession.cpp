@@ -17,13 +17,20 @@ std::unique_ptr<Transport> makeTransport(const ConnectionSettings &config, LinkC
 } // namespace
 
 LinkSession::LinkSession(const ConnectionSettings &config, LinkContext &context, int logSilenceMs)
-    : context_(context), transport_(makeTransport(config, context)), logSilenceMs_(logSilenceMs)
+    : config_(config), context_(context), transport_(makeTransport(config, context)), logSilenceMs_(logSilenceMs)
 {}
 
 LinkSession::~LinkSession() = default;
 
 LinkSession::OpenResult LinkSession::open(QString *message)
 {
+    return transport_->open(message);
+}
+
+LinkSession::OpenResult LinkSession::reopen(QString *message)
+{
+    transport_->close();
+    transport_ = makeTransport(config_, context_);
     return transport_->open(message);
 }
 

@@ -21,6 +21,8 @@ public:
     ~LinkSession();
 
     OpenResult open(QString *message);
+    // Closes the transport and opens a new one to the same port or host, as open() does.
+    OpenResult reopen(QString *message);
 
     // The identification exchange of the connection attempt.
     QString identify();
@@ -43,6 +45,7 @@ public:
 private:
     QString exchange(const QString &command, const LineSink &sink);
 
+    const ConnectionSettings config_;
     LinkContext &context_;
     std::unique_ptr<Transport> transport_;
     int logSilenceMs_;

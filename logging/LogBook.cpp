@@ -160,12 +160,21 @@ void LogBook::append(const std::array<LogCell, LogStore::ColumnCount> &row)
 void LogBook::appended()
 {
     const qsizetype row = count() - 1;
-    points_.addRows(run_.Log, row, row + 1);
+    if (run_.Log.firstHeldRow() == 0)
+        points_.addRows(run_.Log, row, row + 1);
     if (running())
         ++runs_.back().readings;
     if (journal_)
         reportJournal(journal_->append(run_.Log, row, identification_));
     emit rowsAppended();
+}
+
+void LogBook::releaseRowsBefore(qsizetype row)
+{
+    if (row < 1)
+        return;
+    run_.Log.releaseRowsBefore(row);
+    points_ = LogPoints();
 }
 
 void LogBook::replace(LogStore &&store, LogPoints &&points, const GraphTitles &titles)
@@ -209,7 +218,7 @@ void LogBook::startFileWork(Work work, qint64 total, BackgroundTask::Work job)
 
 bool LogBook::exportCsv(const QString &path, const ColumnOrder &order)
 {
-    if (busy() || running() || count() < 1)
+    if (busy() || running() || count() < 1 || run_.Log.firstHeldRow() > 0)
         return false;
     // No run can start while the file is written: the log stays as it is until the outcome is in.
     startFileWork(Work::Export, run_.Log.rowCount(), [this, path, order, identification = identification_](TaskProgress &progress) {

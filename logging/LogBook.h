@@ -66,13 +66,24 @@ public:
     void stopRun();
     // The connection ended: the run ends and the log stays, its time stamps to continue.
     void endRun();
+    // The link was lost and is back: the run goes on at its interval, the due times that passed
+    // meanwhile skipped.
+    void linkRegained() { run_.linkRegained(); }
     // Empties the log (LogSaved stays); its journal goes.
     void clear();
+    // Milliseconds since the current run started.
+    qint64 runElapsedMs() const { return run_.runElapsedMs(); }
+    // Readings the run is behind its interval, as the progress text counts them.
+    qint64 readingsBehind(qint64 intervalMs) const { return ::readingsBehind(run_, intervalMs); }
     // The logging step of one display tick: at most one reading, appended as append() does.
     LoggingTickResult loggingTick(const LoggingTickInput &input);
     // Appends a row as it is: its points, its line in the journal, the announcement. Nothing while
     // file work uses the log.
     void append(const std::array<LogCell, LogStore::ColumnCount> &row);
+
+    // The rows before row are kept elsewhere (a file written as the log grows) and leave memory, so
+    // a run of any length keeps flat: from now on the log gathers no points and cannot be exported.
+    void releaseRowsBefore(qsizetype row);
 
     // Takes a prepared log in place of the log: store and points are moved in, nothing is copied.
     void replace(LogStore &&store, LogPoints &&points, const GraphTitles &titles);

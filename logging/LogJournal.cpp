@@ -2,21 +2,12 @@
 
 #include "common/Utf16TextFile.h"
 #include "logging/CsvExport.h"
+#include "logging/FileSync.h"
 #include "logging/LogStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -24,46 +15,6 @@ namespace {
 constexpr int JournalSlots = 8;
 // Rows are handed to the file in blocks of about this many bytes.
 constexpr qsizetype BlockBytes = 1 << 20;
-
-int duplicateHandle(int fd)
-{
-#ifdef Q_OS_WIN
-    return _dup(fd);
-#else
-    return ::dup(fd);
-#endif
-}
-
-void syncToDisk(int fd)
-{
-#ifdef Q_OS_WIN
-    _commit(fd);
-#else
-    ::fsync(fd);
-#endif
-}
-
-void closeHandle(int fd)
-{
-#ifdef Q_OS_WIN
-    _close(fd);
-#else
-    ::close(fd);
-#endif
-}
-
-// A handle of its own on the journal file, so a sync in progress never holds up the file's owner.
-struct SyncHandle {
-    explicit SyncHandle(int fileHandle) : fd(duplicateHandle(fileHandle)) {}
-    ~SyncHandle()
-    {
-        if (fd >= 0)
-            closeHandle(fd);
-    }
-    SyncHandle(const SyncHandle &) = delete;
-    SyncHandle &operator=(const SyncHandle &) = delete;
-    const int fd;
-};
 
 // Writes all of bytes: a write the disk cut short is tried again for the rest, which then either
 // goes through or gives the reason.
@@ -79,76 +30,6 @@ bool writeAll(QIODevice &device, QByteArrayView bytes)
 }
 
 } // namespace
-
-// Syncs the journal file to disk after writes, at most once per interval, on a thread of its own.
-class JournalSync {
-public:
-    JournalSync() : thread_([this] { run(); }) {}
-    ~JournalSync()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    void setFile(int fileHandle)
-    {
-        auto handle = fileHandle >= 0 ? std::make_shared<SyncHandle>(fileHandle) : nullptr;
-        std::lock_guard lock(mutex_);
-        handle_ = std::move(handle);
-    }
-
-    void written()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            ++written_;
-        }
-        wake_.notify_all();
-    }
-
-    void waitForSync()
-    {
-        std::unique_lock lock(mutex_);
-        synced_.wait(lock, [this] { return syncedUpTo_ >= written_ || !handle_; });
-    }
-
-private:
-    void run()
-    {
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point lastSync = Clock::now() - std::chrono::milliseconds(LogJournal::SyncIntervalMs);
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stop_ || written_ > syncedUpTo_; });
-            // At most one sync per interval; the last writes before a stop are synced at once.
-            wake_.wait_until(lock, lastSync + std::chrono::milliseconds(LogJournal::SyncIntervalMs), [this] { return stop_; });
-            const quint64 upTo = written_;
-            const std::shared_ptr<SyncHandle> handle = handle_;
-            lock.unlock();
-            if (handle)
-                syncToDisk(handle->fd);
-            lastSync = Clock::now();
-            lock.lock();
-            syncedUpTo_ = upTo;
-            synced_.notify_all();
-            if (stop_)
-                return;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable synced_;
-    std::shared_ptr<SyncHandle> handle_;
-    quint64 written_ = 0;
-    quint64 syncedUpTo_ = 0;
-    bool stop_ = false;
-    std::thread thread_;
-};
 
 LogJournal::LogJournal(const QString &folder)
 {
@@ -174,7 +55,7 @@ LogJournal::LogJournal(const QString &folder)
         }
     }
     if (claimed_)
-        sync_ = std::make_unique<JournalSync>();
+        sync_ = std::make_unique<FileSync>(SyncIntervalMs);
 }
 
 LogJournal::~LogJournal()

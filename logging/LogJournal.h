@@ -7,7 +7,7 @@
 #include <optional>
 
 class LogStore;
-class JournalSync;
+class FileSync;
 
 // A copy of the readings logged since the log was last saved, cleared or replaced, kept in a file
 // in the log file's layout while they are logged, so a crash of the program loses none of them.
@@ -66,7 +66,7 @@ private:
     QString path_;
     std::unique_ptr<QLockFile> lock_;
     QFile file_;
-    std::unique_ptr<JournalSync> sync_;
+    std::unique_ptr<FileSync> sync_;
     bool active_ = false;    // the file belongs to the log: written since the last drop(), or resumed
     bool torn_ = false;      // the file may hold bytes after its whole lines: a write cut short
     bool rewrite_ = false;   // the file is to be written anew (its header line changed, or it went)

@@ -1,6 +1,8 @@
 #include "logging/LogRun.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <utility>
 
 namespace {
 qint64 steadyMilliseconds()
@@ -33,6 +35,8 @@ void LogRun::SetLogging(bool run, const QString &mainUnits, const QString &subUn
         Log.setUnitHeaders(mainUnits, subUnits);
         Log.RunStartCount = Log.LogCount();
         runStart_ = clock_();
+        skipped_ = 0;
+        gapPending_ = false;
     } else {
         Log.ElapsedOffset = Log.LastElapsed;
     }
@@ -53,7 +57,14 @@ qint64 LogRun::runElapsedMs() const
 
 bool LogRun::IsReadingDue(qint64 intervalMs) const
 {
-    return runElapsedMs() >= qint64(Log.LogCount() - Log.RunStartCount) * intervalMs;
+    return runElapsedMs() >= dueCount() * intervalMs;
+}
+
+void LogRun::skipMissedReadings(qint64 intervalMs)
+{
+    if (!std::exchange(gapPending_, false) || !LoggingRunning || intervalMs < 1)
+        return;
+    skipped_ = std::max(skipped_, runElapsedMs() / intervalMs - (Log.LogCount() - Log.RunStartCount));
 }
 
 void LogRun::AppendReading(bool mainValid, double mainValue, bool subValid, double subValue)

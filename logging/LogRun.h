@@ -35,6 +35,15 @@ public:
     // The connection ended: the run ends and the log stays, its time stamps to continue.
     void EndRun();
     bool IsReadingDue(qint64 intervalMs) const;
+    // The link was lost and is back: at the next reading the due times that passed meanwhile are
+    // skipped, so the run goes on at its interval (that reading is taken at once) instead of
+    // catching up.
+    void linkRegained() { gapPending_ = LoggingRunning; }
+    // Skips them when the link was regained; the logging step calls it before asking whether a
+    // reading is due.
+    void skipMissedReadings(qint64 intervalMs);
+    // The due times of the current run so far: its readings and the skipped due times.
+    qint64 dueCount() const { return Log.LogCount() - Log.RunStartCount + skipped_; }
     // Time stamp: the run time truncated to hundredths of a second, continued from ElapsedOffset.
     void AppendReading(bool mainValid, double mainValue, bool subValid, double subValue);
     // Milliseconds since the current run started.
@@ -46,6 +55,8 @@ public:
 private:
     Clock clock_;
     qint64 runStart_ = 0;
+    qint64 skipped_ = 0; // due times of the current run that passed while the link was lost
+    bool gapPending_ = false;
 };
 
 // The axis titles a run start gives the graph.

@@ -167,6 +167,11 @@ LogStore::~LogStore() = default;
 LogStore::LogStore(LogStore &&other) noexcept = default;
 LogStore &LogStore::operator=(LogStore &&other) noexcept = default;
 
+bool LogStore::holds(qsizetype row, int column) const
+{
+    return row >= firstHeld_ && row < rows_ && column >= 0 && column < ColumnCount;
+}
+
 quint64 LogStore::cellBits(qsizetype row, int column) const
 {
     const Chunk &chunk = *chunks_[std::size_t(row >> ChunkShift)];
@@ -203,7 +208,7 @@ QString LogStore::decode(quint64 bits) const
 
 QString LogStore::cellText(qsizetype row, int column) const
 {
-    if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
+    if (!holds(row, column))
         return {};
     return decode(cellBits(row, column));
 }
@@ -222,14 +227,14 @@ std::optional<double> LogStore::numberOf(quint64 bits) const
 
 std::optional<double> LogStore::cellNumber(qsizetype row, int column) const
 {
-    if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
+    if (!holds(row, column))
         return std::nullopt;
     return numberOf(cellBits(row, column));
 }
 
 bool LogStore::isTextCell(qsizetype row, int column) const
 {
-    if (row < 0 || row >= rows_ || column < 0 || column >= ColumnCount)
+    if (!holds(row, column))
         return true;
     return !holdsNumber(cellBits(row, column));
 }
@@ -303,12 +308,21 @@ LogStore LogStore::replaceAll(LogStore &&prepared)
     return previous;
 }
 
+void LogStore::releaseRowsBefore(qsizetype row)
+{
+    const qsizetype from = firstHeld_;
+    firstHeld_ = std::clamp(row, firstHeld_, rows_);
+    for (qsizetype c = from >> ChunkShift; c < firstHeld_ >> ChunkShift; ++c)
+        chunks_[std::size_t(c)].reset();
+}
+
 qsizetype LogStore::allocatedBytes() const
 {
-    std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + chunks_.size() * sizeof(Chunk) + texts_.capacity() * sizeof(QString)
+    const auto held = std::count_if(chunks_.begin(), chunks_.end(), [](const std::unique_ptr<Chunk> &chunk) { return bool(chunk); });
+    std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + std::size_t(held) * sizeof(Chunk) + texts_.capacity() * sizeof(QString)
         + textValues_.capacity() * sizeof(double);
     for (const std::unique_ptr<Chunk> &chunk : chunks_)
-        bytes += chunk->ids ? sizeof(Chunk::Column) : 0;
+        bytes += chunk && chunk->ids ? sizeof(Chunk::Column) : 0;
     for (const QString &text : texts_)
         bytes += std::size_t(text.capacity()) * sizeof(QChar);
     return qsizetype(bytes);

@@ -81,6 +81,13 @@ public:
     // store held, for the caller to free where it suits.
     LogStore replaceAll(LogStore &&prepared);
 
+    // The rows before row are kept elsewhere (a file written as the log grows) and need not stay in
+    // memory: they read as nothing from now on, and every chunk holding only such rows is freed.
+    // The count and the counters stay.
+    void releaseRowsBefore(qsizetype row);
+    // The first row whose cells are held: 0 unless rows were released.
+    qsizetype firstHeldRow() const { return firstHeld_; }
+
     // The memory the log holds for its rows and texts, in bytes.
     qsizetype allocatedBytes() const;
 
@@ -99,6 +106,7 @@ private:
     static constexpr qsizetype ChunkRows = qsizetype(1) << ChunkShift;
     struct Chunk;
 
+    bool holds(qsizetype row, int column) const;
     quint64 cellBits(qsizetype row, int column) const;
     quint64 encode(const LogCell &cell);
     QString decode(quint64 bits) const;
@@ -106,6 +114,7 @@ private:
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
     qsizetype rows_ = 0;
+    qsizetype firstHeld_ = 0;
     std::vector<QString> texts_;        // texts referred to by cells
     std::vector<double> textValues_;    // the number each text reads as, NaN for none
     QHash<QString, quint64> textIndex_; // each distinct text once

@@ -51,7 +51,10 @@ UnitsCheck checkUnits(const LogStore &log, const DisplaySlots &readings)
 
 LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input)
 {
-    if (!input.mainReplyTaken || !input.connected || !run.LoggingRunning || !run.IsReadingDue(input.intervalMs))
+    if (!input.mainReplyTaken || !input.connected || !run.LoggingRunning)
+        return {};
+    run.skipMissedReadings(input.intervalMs);
+    if (!run.IsReadingDue(input.intervalMs))
         return {};
     const DisplaySlots &readings = *input.readings;
     const UnitsCheck units = checkUnits(run.Log, readings);
@@ -61,14 +64,20 @@ LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input)
         return {true, units.message};
 
     const LogStore &log = run.Log;
-    const qint64 elapsed = run.runElapsedMs();
-    const qint64 n = log.LogCount() - log.RunStartCount;
     const QString progress = QStringLiteral("Logged ") + QString::number(log.LogCount()) + QStringLiteral(" readings over ")
         + TimeSpanText(qint64(log.LastElapsed * 1000));
-    if (input.intervalMs >= 1 && elapsed > (n + 2) * input.intervalMs)
-        return {true,
-                progress + QStringLiteral(" - ") + QString::number(elapsed / input.intervalMs - n) + QStringLiteral(" readings behind!")};
+    if (const qint64 behind = readingsBehind(run, input.intervalMs); behind > 0)
+        return {true, progress + QStringLiteral(" - ") + QString::number(behind) + QStringLiteral(" readings behind!")};
     if (progressMayReplace(input.statusText))
         return {true, progress};
     return {true, std::nullopt};
+}
+
+qint64 readingsBehind(const LogRun &run, qint64 intervalMs)
+{
+    const qint64 elapsed = run.runElapsedMs();
+    const qint64 n = run.dueCount();
+    if (intervalMs < 1 || elapsed <= (n + 2) * intervalMs)
+        return 0;
+    return elapsed / intervalMs - n;
 }

@@ -27,3 +27,7 @@ struct LoggingTickResult {
 // than the run's is logged as "--", and while that lasts the status line says so at every reading
 // in place of the progress.
 LoggingTickResult loggingTick(LogRun &run, const LoggingTickInput &input);
+
+// How many readings the run is behind its interval, as the progress text reports it: only once
+// it lags by more than two intervals; 0 otherwise.
+qint64 readingsBehind(const LogRun &run, qint64 intervalMs);

@@ -51,6 +51,12 @@ ConnectionIndicator connectionIndicator(const IndicatorInputs &in)
     }
 
     out.resetReadings = in.state != Connected;
+    // A lost link that is tried again: the readings are not live, the link can still be closed.
+    if (in.state == Connected && in.reconnecting) {
+        out.statusText = QStringLiteral("Reconnecting...");
+        out.statusColor = IndicatorColors::StatusGrey;
+        out.resetReadings = true;
+    }
 
     switch (in.state) {
     case Connected:

@@ -32,6 +32,7 @@ struct IndicatorInputs {
     ConnectionSettings settings;
     QString idn;
     QString connectTarget;
+    bool reconnecting = false; // connected, the link lost and being tried again
 };
 
 namespace IndicatorColors {

@@ -144,9 +144,13 @@ QStringList settingsLines(const SettingsValues &v, const QDateTime &saved)
           << QStringLiteral("    <Connection>%1</Connection>").arg(v.connection.ConnectionKind)
           << QStringLiteral("    <strCOMPort>") + escapeMarkup(v.connection.strCOMPort) + QStringLiteral("</strCOMPort>")
           << QStringLiteral("    <strTCPHost>") + escapeMarkup(v.connection.strTCPHost) + QStringLiteral("</strTCPHost>")
-          << QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(v.connection.iTCPPort) << QStringLiteral("  </interface>")
-          << QStringLiteral("  <logging>") << QStringLiteral("    <iLogInterval>%1</iLogInterval>").arg(v.logInterval)
-          << QStringLiteral("  </logging>") << QStringLiteral("  <ControlForm>") << QStringLiteral("    <Left>%1</Left>").arg(v.mainLeft)
+          << QStringLiteral("    <iTCPPort>%1</iTCPPort>").arg(v.connection.iTCPPort);
+    // Written only when on: a file with it off is the file of a program without the choice.
+    if (v.connection.reconnect)
+        lines << QStringLiteral("    <bReconnect>TRUE</bReconnect>");
+    lines << QStringLiteral("  </interface>") << QStringLiteral("  <logging>")
+          << QStringLiteral("    <iLogInterval>%1</iLogInterval>").arg(v.logInterval) << QStringLiteral("  </logging>")
+          << QStringLiteral("  <ControlForm>") << QStringLiteral("    <Left>%1</Left>").arg(v.mainLeft)
           << QStringLiteral("    <Top>%1</Top>").arg(v.mainTop) << QStringLiteral("  </ControlForm>");
     appendPlace(lines, QStringLiteral("LoggerForm"), v.logger);
     appendPlace(lines, QStringLiteral("GraphForm"), v.graph);
@@ -170,6 +174,7 @@ bool applySettingsText(const QString &text, SettingsValues &v, const ScreenLimit
         v.connection.strTCPHost = host;
     if (auto port = integerItem(QStringLiteral("iTCPPort"), interface))
         v.connection.iTCPPort = *port;
+    v.connection.reconnect = tagValue(QStringLiteral("bReconnect"), interface).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
 
     const QString logging = tagValue(QStringLiteral("logging"), text);
     if (auto interval = integerItem(QStringLiteral("iLogInterval"), logging))

@@ -30,6 +30,10 @@ bool PtyPort::open(const QString &linkPath, QString *error)
         return false;
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // Programs started meanwhile (a program under test) must not hold the device open: its
+    // vanishing would not reach the program that uses it.
+    for (const int fd : {master_, slave_})
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
     path_ = QString::fromLocal8Bit(name);
     linkPath_ = linkPath;
     if (!linkPath_.isEmpty()) {

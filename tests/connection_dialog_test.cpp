@@ -83,12 +83,13 @@ TEST_F(HostField, TheKeyboardStartsInTheFieldInUseAndTabGoesDownTheDialog)
 
     QStringList order;
     QWidget *w = dialog.findChild<QRadioButton *>("COMRadioButton");
-    for (int i = 0; i < 6; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
         while (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
             w = w->nextInFocusChain();
         order << w->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"COMRadioButton", "COMEdit", "NetworkRadioButton", "IPEdit", "OKButton", "CancelButton"}));
+    EXPECT_EQ(order,
+              (QStringList{"COMRadioButton", "COMEdit", "NetworkRadioButton", "IPEdit", "ReconnectCheckBox", "OKButton", "CancelButton"}));
 }
 
 // Choosing a kind of connection by its letter goes on in its field: what the user types next

@@ -1,6 +1,7 @@
 #include "settings/ConnectionIndicator.h"
 #include "common/ConnectionTypes.h"
 #include "common/StatusText.h"
+#include "link/Reconnection.h"
 #include "settings/ConnectHint.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,36 @@ TEST(ConnectionIndicator, EachStateSetsItsIndicator)
     EXPECT_TRUE(disconnected.showNoMode);
     EXPECT_TRUE(disconnected.releaseUnitLocks);
     EXPECT_EQ(disconnected.menus, (ConnectionMenus{true, false, true}));
+}
+
+TEST(ConnectionIndicator, ALinkTriedAgainShowsReconnectingWithTheReadingsReset)
+{
+    IndicatorInputs in = inputs(Connected);
+    in.reconnecting = true;
+    const ConnectionIndicator reconnecting = connectionIndicator(in);
+    EXPECT_EQ(reconnecting.statusText, "Reconnecting...");
+    EXPECT_EQ(reconnecting.statusColor, IndicatorColors::StatusGrey);
+    EXPECT_TRUE(reconnecting.resetReadings);
+    // The link can still be closed, and nothing is cleared that the status line says.
+    EXPECT_EQ(reconnecting.powerEnabled, true);
+    EXPECT_EQ(reconnecting.powerHint, "Disconnect from ORVELTRON, K472, 1.0 on /dev/ttyUSB1");
+    EXPECT_EQ(reconnecting.menus, (ConnectionMenus{false, true, false}));
+    EXPECT_FALSE(reconnecting.clearStatusLine);
+    // Only a connection is reconnecting.
+    in.state = Disconnected;
+    EXPECT_EQ(connectionIndicator(in).statusText, "DISCONNECTED");
+}
+
+TEST(Reconnection, TextsAndTheSameMeter)
+{
+    EXPECT_EQ(Reconnection::reconnectingText(0), QString::fromUtf8("Link lost — reconnecting (0 s)..."));
+    EXPECT_EQ(Reconnection::reconnectingText(125), QString::fromUtf8("Link lost — reconnecting (125 s)..."));
+    EXPECT_EQ(Reconnection::regainedText(3, "Connected to X on Y"), QString::fromUtf8("Link regained after 3 s — Connected to X on Y"));
+    EXPECT_EQ(Reconnection::notRegainedText(60), QString::fromUtf8("Link lost — not regained within 60 s"));
+    EXPECT_EQ(Reconnection::otherDeviceText("ACME, 1"), QString::fromUtf8("Link lost — another device answered: ACME, 1"));
+    EXPECT_TRUE(Reconnection::sameMeter("ORVELTRON, K472, 0, 1.01", " ORVELTRON, K472, 0, 1.01\r"));
+    EXPECT_FALSE(Reconnection::sameMeter("ORVELTRON, K472, 0, 1.01", "ORVELTRON, K472, 1234, 1.01"));
+    EXPECT_FALSE(Reconnection::sameMeter("ORVELTRON, K472, 0, 1.01", ""));
 }
 
 TEST(ConnectionIndicator, ConnectedHintNamesTheLink)

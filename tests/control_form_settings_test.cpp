@@ -9,10 +9,12 @@
 #include "gui/MessageBox.h"
 #include "gui/SettingsForm.h"
 #include "gui/PanelShape.h"
+#include "gui/SettingsForm.h"
 #include "common/ProgramInfo.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -66,6 +68,41 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ControlFormSettings, ReconnectionChosenInTheDialogIsKeptInTheFile)
+{
+    {
+        auto form = makeForm(path);
+        TSettingsForm dialog;
+        form->attachWindows(&dialog, nullptr, nullptr, nullptr);
+        form->SettingsMenuClick();
+        EXPECT_FALSE(dialog.ReconnectCheckBox->isChecked()); // off unless chosen
+        dialog.ReconnectCheckBox->setChecked(true);
+        dialog.CancelButton->click();
+        EXPECT_FALSE(form->connectionSettings().reconnect);
+        form->SettingsMenuClick();
+        EXPECT_FALSE(dialog.ReconnectCheckBox->isChecked());
+        dialog.ReconnectCheckBox->setChecked(true);
+        dialog.OKButton->click();
+        EXPECT_TRUE(form->connectionSettings().reconnect);
+        ASSERT_EQ(form->SaveSettings(), "");
+    }
+    const QByteArray bytes = fileBytes(path);
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                    .contains("    <bReconnect>TRUE</bReconnect>\r\n  </interface>"));
+    {
+        auto form = makeForm(path);
+        EXPECT_TRUE(form->connectionSettings().reconnect);
+        TSettingsForm dialog;
+        form->attachWindows(&dialog, nullptr, nullptr, nullptr);
+        form->SettingsMenuClick();
+        EXPECT_TRUE(dialog.ReconnectCheckBox->isChecked());
+        dialog.ReconnectCheckBox->setChecked(false);
+        dialog.OKButton->click();
+        ASSERT_EQ(form->SaveSettings(), "");
+    }
+    EXPECT_FALSE(makeForm(path)->connectionSettings().reconnect);
+}
 
 TEST_F(ControlFormSettings, LoadFailureStaysOnTheStatusLine)
 {

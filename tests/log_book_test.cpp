@@ -395,3 +395,35 @@ TEST_F(LogBookTest, NothingReplacesTheLogDuringARun)
     EXPECT_FALSE(book.running());
     EXPECT_EQ(book.store().ElapsedOffset, 0.5);
 }
+
+// A log written to a file as it grows lets the rows written go: the count, the IDs and the time
+// stamps go on, no points are gathered, and the log cannot be exported (its rows are in the file).
+// A clear brings the whole log back.
+TEST_F(LogBookTest, RowsKeptElsewhereLeaveTheBook)
+{
+    book.startRun("Vdc", "");
+    for (int i = 0; i < 4; ++i) {
+        now = i * 1000;
+        ASSERT_TRUE(tick(1.5 + i).appended);
+        book.releaseRowsBefore(book.count());
+    }
+    EXPECT_EQ(book.count(), 4);
+    EXPECT_EQ(book.store().firstHeldRow(), 4);
+    EXPECT_TRUE(book.points().main.isEmpty());
+    EXPECT_EQ(appended.count(), 4);
+    EXPECT_EQ(lastStatus(), "Logged 4 readings over 03s");
+    book.stopRun();
+    EXPECT_EQ(book.store().ElapsedOffset, 3);
+    EXPECT_FALSE(book.exportCsv(file("out.csv"), NaturalColumnOrder));
+    EXPECT_FALSE(QFile::exists(file("out.csv")));
+
+    book.clear();
+    book.startRun("Vdc", "");
+    now = 10000;
+    ASSERT_TRUE(tick(7).appended);
+    EXPECT_EQ(book.points().main.size(), 1);
+    book.stopRun();
+    EXPECT_TRUE(book.exportCsv(file("out.csv"), NaturalColumnOrder));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFile::exists(file("out.csv")));
+}

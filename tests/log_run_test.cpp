@@ -51,6 +51,48 @@ TEST_F(LogRunTest, DueTimesCountFromTheRunStartWithoutDriftOrCatchingUp)
     EXPECT_EQ(cell(2, LogStore::TimeStampColumn), "2.2");
 }
 
+TEST_F(LogRunTest, AfterALostLinkTheRunGoesOnAtItsIntervalWithoutCatchingUp)
+{
+    run.SetLogging(true, "Vdc", "");
+    setReadings(true, 1.5, false, 0);
+    const qint64 start = now;
+    const auto at = [&](qint64 ms, bool mainReplyTaken = true) {
+        now = start + ms;
+        return tick({}, mainReplyTaken);
+    };
+    EXPECT_TRUE(at(0).appended);
+    EXPECT_TRUE(at(1000).appended);
+    // The link is lost from 1500 ms and back at 9800 ms; the first reading comes at 10,250 ms.
+    now = start + 9800;
+    run.linkRegained();
+    EXPECT_FALSE(at(10000, false).appended);
+    // The reading due at 10 s is taken at once, the next at 11 s: no burst of the missed ones.
+    const LoggingTickResult back = at(10250);
+    EXPECT_TRUE(back.appended);
+    EXPECT_EQ(back.statusText, "Logged 3 readings over 10s"); // not "behind"
+    EXPECT_FALSE(at(10350).appended);
+    EXPECT_FALSE(at(10999).appended);
+    EXPECT_TRUE(at(11000).appended);
+    EXPECT_FALSE(at(11100).appended);
+    // A late tick later on is caught up as ever: the skip was once.
+    EXPECT_TRUE(at(13100).appended);
+    EXPECT_TRUE(at(13150).appended);
+    // IDs go on, the time stamps jump over the gap.
+    ASSERT_EQ(run.Log.LogCount(), 6);
+    EXPECT_EQ(cell(2, LogStore::IndexColumn), "3");
+    EXPECT_EQ(cell(1, LogStore::TimeStampColumn), "1");
+    EXPECT_EQ(cell(2, LogStore::TimeStampColumn), "10.25");
+    EXPECT_EQ(cell(3, LogStore::TimeStampColumn), "11");
+    // A new run starts its schedule afresh, and a link regained without a run skips nothing.
+    run.SetLogging(false, {}, {});
+    run.linkRegained();
+    run.SetLogging(true, "Vdc", "");
+    EXPECT_EQ(run.dueCount(), 0);
+    now += 60000;
+    EXPECT_TRUE(tick().appended);
+    EXPECT_TRUE(tick().appended);
+}
+
 TEST_F(LogRunTest, DueTimesDoNotDriftOverLongRuns)
 {
     // Ten days at 1 s, every tick between 1 and 40 ms late: still one reading per second.

@@ -217,8 +217,7 @@ TEST(LogStore, IdsReadBackWhateverTheyAre)
     } cases[] = {
         {"numbered from 1", [](qsizetype r) { return LogCell::number(double(r + 1)); }, 0},
         {"numbered from 5", [](qsizetype r) { return LogCell::number(double(r + 5)); }, 3},
-        {"one out of step in the second chunk",
-         [](qsizetype r) { return LogCell::number(r == 70000 ? 9.0 : double(r + 1)); }, 1},
+        {"one out of step in the second chunk", [](qsizetype r) { return LogCell::number(r == 70000 ? 9.0 : double(r + 1)); }, 1},
         {"texts in the last chunk", [](qsizetype r) { return r >= 131072 ? LogCell::fromText("007") : LogCell::number(double(r + 1)); }, 1},
     };
     for (const auto &c : cases) {
@@ -238,4 +237,41 @@ TEST(LogStore, IdsReadBackWhateverTheyAre)
         EXPECT_GE(store.allocatedBytes(), base + c.chunksWithIds * idColumn);
         EXPECT_LT(store.allocatedBytes(), base + c.chunksWithIds * idColumn + idColumn / 2);
     }
+}
+
+// Rows kept elsewhere leave memory chunk by chunk while the log goes on counting: however many
+// rows pass through, the store holds at most the chunk being filled and the one before it.
+TEST(LogStore, ReleasedRowsLeaveMemoryAndTheCountGoesOn)
+{
+    const qsizetype chunk = 65536 * 4 * 8;
+    LogStore store;
+    store.setUnitHeaders("Vdc", "");
+    qsizetype largest = 0;
+    const qsizetype rows = 5 * 65536 + 100;
+    for (qsizetype r = 0; r < rows; ++r) {
+        store.appendRow({LogCell::number(double(r + 1)), LogCell::number(double(r) / 10), LogCell::number(1.5), LogCell::dashes()});
+        store.releaseRowsBefore(store.rowCount());
+        largest = std::max(largest, store.allocatedBytes());
+    }
+    EXPECT_LT(largest, 2 * chunk + chunk / 20);
+    EXPECT_LT(store.allocatedBytes(), chunk + chunk / 20);
+    EXPECT_EQ(store.LogCount(), rows);
+    EXPECT_EQ(store.firstHeldRow(), rows);
+    EXPECT_EQ(store.header(LogStore::Data1Column), "Vdc");
+
+    // Released rows read as nothing, the rows after them as they are; the boundary never goes back.
+    store.appendRow({LogCell::number(double(rows + 1)), LogCell::number(0.5), LogCell::number(2.5), LogCell::dashes()});
+    store.releaseRowsBefore(3);
+    EXPECT_EQ(store.firstHeldRow(), rows);
+    EXPECT_EQ(store.cellText(rows - 1, LogStore::IndexColumn), "");
+    EXPECT_EQ(store.cellNumber(0, LogStore::Data1Column), std::nullopt);
+    EXPECT_TRUE(store.isTextCell(5, LogStore::Data1Column));
+    EXPECT_EQ(store.cellText(rows, LogStore::IndexColumn), QString::number(rows + 1));
+    EXPECT_EQ(store.cellNumber(rows, LogStore::Data1Column), 2.5);
+
+    // A clear starts over with every row held.
+    store.clear();
+    EXPECT_EQ(store.firstHeldRow(), 0);
+    store.appendRow({LogCell::number(1), LogCell::number(0), LogCell::number(3), LogCell::dashes()});
+    EXPECT_EQ(store.cellText(0, LogStore::Data1Column), "3");
 }

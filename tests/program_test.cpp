@@ -52,6 +52,11 @@ QString simProgram()
     return fromTestFolder(K472_SIM_PROGRAM);
 }
 
+QString logProgram()
+{
+    return fromTestFolder(K472_LOG_PROGRAM);
+}
+
 } // namespace
 
 TEST(Program, HelpAndVersionNeedNoDisplay)
@@ -71,10 +76,13 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.out, QStringLiteral("k472-link " K472_VERSION "\n"));
     }
-    // The simulator comes with the program and says the same version.
+    // The simulator and the logger come with the program and say the same version.
     const Outcome simVersion = run(simProgram(), {"--version"}, "");
     EXPECT_EQ(simVersion.exitCode, 0);
     EXPECT_EQ(simVersion.out, QStringLiteral("k472-sim " K472_VERSION "\n"));
+    const Outcome logVersion = run(logProgram(), {"--version"}, "");
+    EXPECT_EQ(logVersion.exitCode, 0);
+    EXPECT_EQ(logVersion.out, QStringLiteral("k472-log " K472_VERSION "\n"));
     // The window system's own options do not stand in the way.
     const Outcome help = run(linkProgram(), {"-platform", "xcb", "-h"}, "xcb");
     EXPECT_EQ(help.exitCode, 0);
@@ -117,7 +125,7 @@ TEST(Program, ABadOptionIsReported)
 
 TEST(Program, ManualPagesDescribeEveryOption)
 {
-    for (const QString &program : {linkProgram(), simProgram()}) {
+    for (const QString &program : {linkProgram(), logProgram(), simProgram()}) {
         const QString name = program.section('/', -1);
         SCOPED_TRACE(name.toStdString());
         QFile page(fromTestFolder(K472_SOURCE_DIR "/packaging/") + name + ".1");

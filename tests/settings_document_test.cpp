@@ -107,6 +107,51 @@ TEST(SettingsDocument, RoundTripRestoresEveryReadItem)
     EXPECT_EQ(read.graph, (WindowPlace{300, 580, 700, 400, false}));
 }
 
+TEST(SettingsDocument, ReconnectionIsWrittenOnlyWhenOnAndReadsOffWithoutIt)
+{
+    SettingsValues off = defaults();
+    const QDateTime saved(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+    SettingsValues on = off;
+    on.connection.reconnect = true;
+    const QStringList offLines = settingsLines(off, saved);
+    QStringList onLines = settingsLines(on, saved);
+    // Off: the document of a program without the choice, line for line.
+    EXPECT_EQ(offLines.size(), 35);
+    EXPECT_FALSE(offLines.join(QString()).contains("Reconnect"));
+    // On: one more item in the interface section, after the port.
+    ASSERT_EQ(onLines.size(), 36);
+    EXPECT_EQ(onLines[12], "    <bReconnect>TRUE</bReconnect>");
+    onLines.removeAt(12);
+    EXPECT_EQ(onLines, offLines);
+
+    SettingsValues read = defaults();
+    ASSERT_TRUE(applySettingsText(documentText(settingsLines(on, saved)), read, Screen));
+    EXPECT_TRUE(read.connection.reconnect);
+    ASSERT_TRUE(applySettingsText(documentText(offLines), read, Screen));
+    EXPECT_FALSE(read.connection.reconnect);
+
+    const struct {
+        const char *item;
+        bool reconnect;
+    } items[] = {{"<bReconnect>TRUE</bReconnect>", true},
+                 {"<bReconnect> true </bReconnect>", true},
+                 {"<bReconnect>FALSE</bReconnect>", false},
+                 {"<bReconnect>1</bReconnect>", false},
+                 {"", false}};
+    for (const auto &c : items) {
+        SCOPED_TRACE(c.item);
+        SettingsValues v = defaults();
+        v.connection.reconnect = !c.reconnect;
+        ASSERT_TRUE(applySettingsText(
+            documentWith(interfaceSection("    <Connection>1</Connection>\r\n    " + QString::fromLatin1(c.item) + "\r\n")), v, Screen));
+        EXPECT_EQ(v.connection.reconnect, c.reconnect);
+    }
+    // Only an item of the interface section counts.
+    SettingsValues v = defaults();
+    ASSERT_TRUE(applySettingsText(documentWith(interfaceSection() + "  <logging><bReconnect>TRUE</bReconnect></logging>\r\n"), v, Screen));
+    EXPECT_FALSE(v.connection.reconnect);
+}
+
 struct ClampCase {
     const char *what;
     const char *sections;
