@@ -49,8 +49,8 @@ protected:
 
 TEST_F(HostField, HostAndPortAreStoredApart)
 {
-    present({Network, "/dev/ttyS0", "192.168.1.72", 9221});
-    EXPECT_EQ(host()->text(), "192.168.1.72");
+    present({Network, "/dev/ttyS0", "meter.lab", 9221});
+    EXPECT_EQ(host()->text(), "meter.lab");
     const std::optional<ConnectionSettings> v4 = confirm("127.0.0.1:35393");
     ASSERT_TRUE(v4);
     EXPECT_EQ(v4->strTCPHost, "127.0.0.1");
@@ -75,10 +75,10 @@ TEST_F(HostField, HostAndPortAreStoredApart)
 
 TEST_F(HostField, TheKeyboardStartsInTheFieldInUseAndTabGoesDownTheDialog)
 {
-    present({Network, "/dev/ttyS0", "192.168.1.72", 9221});
+    present({Network, "/dev/ttyS0", "meter.lab", 9221});
     EXPECT_EQ(dialog.focusWidget(), host());
-    EXPECT_EQ(host()->selectedText(), "192.168.1.72"); // typing replaces it
-    present({Serial, "/dev/ttyS0", "192.168.1.72", 9221});
+    EXPECT_EQ(host()->selectedText(), "meter.lab"); // typing replaces it
+    present({Serial, "/dev/ttyS0", "meter.lab", 9221});
     EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QComboBox *>("COMEdit"));
 
     QStringList order;
@@ -96,7 +96,7 @@ TEST_F(HostField, TheKeyboardStartsInTheFieldInUseAndTabGoesDownTheDialog)
 // replaces the field's text.
 TEST_F(HostField, ChoosingAConnectionByItsLetterGoesOnInItsField)
 {
-    present({Serial, "/dev/ttyS0", "192.168.1.72", 9221});
+    present({Serial, "/dev/ttyS0", "meter.lab", 9221});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
@@ -113,7 +113,7 @@ TEST_F(HostField, ChoosingAConnectionByItsLetterGoesOnInItsField)
 
 TEST_F(HostField, WhatIsNoHostIsRefusedInTheDialog)
 {
-    present({Network, "/dev/ttyS0", "192.168.1.72", 9221});
+    present({Network, "/dev/ttyS0", "meter.lab", 9221});
     EXPECT_FALSE(error()->isVisible());
     const QSize size = dialog.size();
     for (const QString &typed : {QString("127.0.0.1:35393:9221"), QString("my meter"), QString("meter:99999"), QString()}) {
@@ -135,12 +135,12 @@ TEST_F(HostField, WhatIsNoHostIsRefusedInTheDialog)
 
 TEST_F(HostField, TheSerialPortNeedsNoHostButATypedOneMustBeAHost)
 {
-    present({Serial, "/dev/ttyS0", "192.168.1.72", 9221});
+    present({Serial, "/dev/ttyS0", "meter.lab", 9221});
     const std::optional<ConnectionSettings> empty = confirm("", false);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->ConnectionKind, Serial);
     EXPECT_EQ(empty->strTCPHost, "");
-    present({Serial, "/dev/ttyS0", "192.168.1.72", 9221});
+    present({Serial, "/dev/ttyS0", "meter.lab", 9221});
     EXPECT_FALSE(confirm("a b", false));
     EXPECT_TRUE(error()->isVisible());
 }
