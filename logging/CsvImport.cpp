@@ -3,10 +3,14 @@
 #include "common/SpecialFile.h"
 #include "logging/BackgroundTask.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QStringDecoder>
-#include <optional>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -14,10 +18,22 @@ namespace {
 constexpr qsizetype BlockBytes = 1 << 20;
 // Without a byte-order mark, the encoding is told from this many bytes of the start.
 constexpr qsizetype SampleBytes = 4096;
+// Files from this size on are read in two parts at once, split at the first line end after their
+// middle.
+constexpr qint64 PartedBytes = qint64(4) << 20;
+// Series of at least this many points in all are made on two threads, one each.
+constexpr std::size_t PartedPoints = 1 << 16;
 
 bool isBlank(char16_t c)
 {
     return c <= u' ';
+}
+
+// Outside double quotes: a code unit that ends a field or begins a quote.
+bool endsField(char16_t c)
+{
+    constexpr quint64 Special = (quint64(1) << u'\n') | (quint64(1) << u'"') | (quint64(1) << u';');
+    return c < 64 && (Special >> c) & 1;
 }
 
 QStringView trimmed(QStringView text)
@@ -30,10 +46,28 @@ QStringView trimmed(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+// How a file's text is written: its encoding and the length of its byte-order mark.
+struct TextLayout {
+    QStringConverter::Encoding encoding;
+    qsizetype mark;
+
+    qsizetype unitBytes() const { return encoding == QStringConverter::Utf8 ? 1 : 2; }
+    QByteArrayView lineFeed() const
+    {
+        switch (encoding) {
+        case QStringConverter::Utf16LE:
+            return QByteArrayView("\n\0", 2);
+        case QStringConverter::Utf16BE:
+            return QByteArrayView("\0\n", 2);
+        default:
+            return QByteArrayView("\n", 1);
+        }
+    }
+};
+
 // The encoding of a file, by its byte-order mark or, without one, by where the zero bytes of its
-// start lie (UTF-16 text of the program's kind has one in every other byte); and the length of
-// the mark.
-std::pair<QStringConverter::Encoding, qsizetype> encodingOf(QByteArrayView start)
+// start lie (UTF-16 text of the program's kind has one in every other byte).
+TextLayout layoutOf(QByteArrayView start)
 {
     if (start.startsWith("\xFF\xFE"))
         return {QStringConverter::Utf16LE, 2};
@@ -53,29 +87,63 @@ std::pair<QStringConverter::Encoding, qsizetype> encodingOf(QByteArrayView start
     return {QStringConverter::Utf8, 0};
 }
 
+// What one part of a file's text gave: its rows with their points, and what the next part needs to
+// carry on from it.
+struct ScannedPart {
+    LogStore log;
+    std::vector<LogPoint> points[2]; // main, 2nd
+    qsizetype blankLines = 0;        // blank lines at its end: rows only where a line with text follows
+    bool separated = false;          // a line after the header held a ";"
+    QString units[2];
+
+    // The part that follows this one in the file.
+    void join(ScannedPart &&next)
+    {
+        separated = separated || next.separated;
+        if (next.log.rowCount() == 0) {
+            blankLines += next.blankLines;
+            return;
+        }
+        for (; blankLines > 0; --blankLines)
+            log.appendTextRow({});
+        log.appendRows(std::move(next.log));
+        for (int i = 0; i < 2; ++i) {
+            points[i].insert(points[i].end(), next.points[i].begin(), next.points[i].end());
+            next.points[i] = {};
+        }
+        blankLines = next.blankLines;
+    }
+};
+
 // One pass over the text, a code unit at a time, filling the log line by line. The text comes in
 // pieces of whole lines; a field may go on into the next piece only inside double quotes.
 class CsvScanner {
 public:
-    explicit CsvScanner(const ColumnOrder &order) : order_(order) {}
+    // A scanner of a file's text from its start (the header line first), or of a part of it that
+    // begins a line after the header.
+    CsvScanner(const ColumnOrder &order, bool afterHeader) : order_(order), line_(afterHeader ? 1 : 0) {}
 
     void feed(QStringView text);
-    // The text has ended.
-    CsvImport finish();
+    // A part may end here: at the start of a line, outside double quotes.
+    bool atLineStart() const { return !quoted_ && field_ == 0; }
+    // The text has ended: a last line without its line end counts when there is more than blanks on it.
+    void endText();
+    ScannedPart take() { return std::move(part_); }
 
 private:
     void storeField(QStringView field);
     void endLine();
+    QStringView own(int column, QStringView text);
 
     const ColumnOrder &order_;
-    CsvImport result_;
-    QString units_[2];
-    std::array<LogCell, LogStore::ColumnCount> cells_{};
-    qsizetype line_ = 0;
+    ScannedPart part_;
+    // The cells of the line being read: slices of the text, or copies of their own in owned_.
+    std::array<QStringView, LogStore::ColumnCount> cells_{};
+    std::array<std::u16string, LogStore::ColumnCount> owned_;
+    qsizetype line_;
+    qsizetype gathered_ = 0; // rows whose points are gathered
     int field_ = 0;
     bool lineHasText_ = false;
-    qsizetype blankLines_ = 0; // blank lines not yet followed by a line with text
-    bool separated_ = false;   // a line after the header held a ";"
     bool quoted_ = false;
     // A field that held a double quote, or went on from the last piece, is put together here;
     // other fields are slices of the text.
@@ -83,32 +151,39 @@ private:
     bool assembling_ = false;
 };
 
+QStringView CsvScanner::own(int column, QStringView text)
+{
+    std::u16string &owned = owned_[std::size_t(column)];
+    owned.assign(text.utf16(), std::size_t(text.size()));
+    return owned;
+}
+
 void CsvScanner::storeField(QStringView field)
 {
     const QStringView text = trimmed(field);
     const int position = field_++;
     lineHasText_ = lineHasText_ || position > 0 || !text.isEmpty();
-    separated_ = separated_ || (line_ > 0 && position > 0);
+    part_.separated = part_.separated || (line_ > 0 && position > 0);
     if (position >= LogStore::ColumnCount)
         return;
     const int column = order_[std::size_t(position)];
     if (line_ > 0)
-        cells_[std::size_t(column)] = LogCell::fromText(text);
+        cells_[std::size_t(column)] = assembling_ ? own(column, text) : text;
     else if (position >= 2 && (column == LogStore::Data1Column || column == LogStore::Data2Column))
-        units_[column - LogStore::Data1Column] = text.toString(); // the headers of positions 2 and 3
+        part_.units[column - LogStore::Data1Column] = text.toString(); // the headers of positions 2 and 3
 }
 
 void CsvScanner::endLine()
 {
     if (line_ > 0 && !lineHasText_) {
-        ++blankLines_;
+        ++part_.blankLines;
     } else if (line_ > 0) {
         // Blank lines count only where a line with text follows.
-        for (; blankLines_ > 0; --blankLines_)
-            result_.log.appendRow({});
-        result_.log.appendRow(cells_);
-        cells_.fill({});
+        for (; part_.blankLines > 0; --part_.blankLines)
+            part_.log.appendTextRow({});
+        part_.log.appendTextRow({cells_[0], cells_[1], cells_[2], cells_[3]});
     }
+    cells_.fill({});
     ++line_;
     field_ = 0;
     lineHasText_ = false;
@@ -132,6 +207,16 @@ void CsvScanner::feed(QStringView text)
     };
 
     for (qsizetype i = 0; i < size; ++i) {
+        // Runs of code units that change nothing are passed over in a tight loop.
+        if (quoted_) {
+            while (i < size && chars[i] != u'"')
+                ++i;
+        } else {
+            while (i < size && !endsField(chars[i]))
+                ++i;
+        }
+        if (i == size)
+            break;
         const char16_t c = chars[i];
         if (c == u'"') {
             assembled_.append(chars + fieldStart, chars + i);
@@ -143,8 +228,6 @@ void CsvScanner::feed(QStringView text)
                 quoted_ = !quoted_;
             }
             fieldStart = i + 1;
-        } else if (quoted_) {
-            continue;
         } else if (c == u';') {
             storeField(fieldText(i));
             nextField(i + 1);
@@ -154,106 +237,288 @@ void CsvScanner::feed(QStringView text)
             endLine();
         }
     }
-    // The field goes on in the next piece.
+    // The field goes on in the next piece, and the fields before it on its line outlive this one.
     assembled_.append(chars + fieldStart, chars + size);
     assembling_ = true;
+    for (int c = 0; c < LogStore::ColumnCount; ++c) {
+        const QStringView cell = cells_[std::size_t(c)];
+        if (!cell.isEmpty() && cell.utf16() != owned_[std::size_t(c)].data())
+            cells_[std::size_t(c)] = own(c, cell);
+    }
+    LogPoints::gather(part_.log, gathered_, part_.log.rowCount(), part_.points[0], part_.points[1]);
+    gathered_ = part_.log.rowCount();
 }
 
-CsvImport CsvScanner::finish()
+void CsvScanner::endText()
 {
-    // A last line without its line end counts when there is more than blanks on it.
     const QStringView rest(assembled_);
     if (field_ > 0 || !trimmed(rest).isEmpty()) {
         storeField(rest);
         endLine();
     }
-    LogStore &log = result_.log;
-    if (log.rowCount() > 0 && !separated_) {
-        log = LogStore();
-        result_.noReadingsReason = QStringLiteral("no line after the first holds fields separated by \";\"");
+    LogPoints::gather(part_.log, gathered_, part_.log.rowCount(), part_.points[0], part_.points[1]);
+    gathered_ = part_.log.rowCount();
+}
+
+// The two series of a log's points; long ones on two threads.
+LogPoints seriesOf(std::vector<LogPoint> main, std::vector<LogPoint> second)
+{
+    LogPoints points;
+    if (main.size() + second.size() < PartedPoints) {
+        points.main = PointSeries(std::move(main));
+        points.second = PointSeries(std::move(second));
+        return points;
     }
-    log.setUnitHeaders(units_[0], units_[1]);
-    result_.readings = log.rowCount();
+    std::thread beside([&points, &second] { points.second = PointSeries(std::move(second)); });
+    points.main = PointSeries(std::move(main));
+    beside.join();
+    return points;
+}
+
+// The whole file scanned: the log that takes the log's place.
+CsvImport logOf(ScannedPart &&whole)
+{
+    CsvImport result;
+    LogStore &log = result.log;
+    if (whole.log.rowCount() > 0 && !whole.separated) {
+        result.noReadingsReason = QStringLiteral("no line after the first holds fields separated by \";\"");
+    } else {
+        log = std::move(whole.log);
+        result.points = seriesOf(std::move(whole.points[0]), std::move(whole.points[1]));
+    }
+    log.setUnitHeaders(whole.units[0], whole.units[1]);
+    result.readings = log.rowCount();
     const double offset = log.rowCount() > 0 ? log.cellNumber(log.rowCount() - 1, LogStore::TimeStampColumn).value_or(0) : 0;
     log.ElapsedOffset = offset;
     log.LastElapsed = offset;
     log.LogSaved = true;
-    return std::move(result_);
+    return result;
 }
 
-// Takes a file's bytes block by block: decodes them and hands the scanner whole lines.
-class CsvReader {
+// Decodes one part of a file's bytes as they come and hands its scanner whole lines.
+class PartDecoder {
 public:
-    CsvReader(const ColumnOrder &order, TaskProgress *progress, qint64 total) : scanner_(order), progress_(progress)
+    // A part that begins the text (whose byte-order mark, if any, is left out already) or one that
+    // begins a line further on, where a byte-order mark is a character like any other.
+    PartDecoder(QStringConverter::Encoding encoding, bool startsText, CsvScanner &scanner)
+        : decoder_(encoding, startsText ? QStringConverter::Flag::Default : QStringConverter::Flag::ConvertInitialBom), scanner_(scanner)
+    {}
+
+    void add(QByteArrayView bytes)
     {
-        if (progress_)
-            progress_->total = total;
+        const qsizetype at = text_.size();
+        text_.resize(at + decoder_.requiredSpace(bytes.size()));
+        const QChar *end = decoder_.appendToBuffer(text_.data() + at, bytes);
+        text_.resize(end - text_.constData());
+        const qsizetype lastLineEnd = text_.lastIndexOf(u'\n');
+        if (lastLineEnd < 0)
+            return;
+        scanner_.feed(QStringView(text_).first(lastLineEnd + 1));
+        text_.remove(0, lastLineEnd + 1);
+    }
+    // The bytes of the part have ended.
+    void end()
+    {
+        scanner_.feed(text_);
+        text_.clear();
     }
 
-    void add(QByteArrayView bytes);
-    CsvImport finish();
-
 private:
-    void decode(QByteArrayView bytes);
-
-    CsvScanner scanner_;
-    TaskProgress *progress_;
-    qint64 done_ = 0;
-    QByteArray start_; // the first bytes, until they tell the encoding
-    std::optional<QStringDecoder> decoder_;
+    QStringDecoder decoder_;
+    CsvScanner &scanner_;
     QString text_; // decoded and not yet scanned: the start of a line
 };
 
-void CsvReader::add(QByteArrayView bytes)
+enum class ReadEnd { Done, Stopped, Failed };
+
+// Reads the bytes of device from its position up to byte `to` (to its end when to is -1) into
+// decoder, a block at a time, adding them to counted and progress; stops between blocks when stop
+// or the progress' cancel is set.
+ReadEnd readPart(QIODevice &device, qint64 to, PartDecoder &decoder, TaskProgress *progress, const std::atomic<bool> &stop,
+                 qint64 &counted)
 {
-    done_ += bytes.size();
-    if (decoder_) {
-        decode(bytes);
-    } else {
-        start_.append(bytes);
-        if (start_.size() >= SampleBytes) {
-            const auto [encoding, mark] = encodingOf(start_);
-            decoder_.emplace(encoding);
-            decode(QByteArrayView(start_).sliced(mark));
-            start_.clear();
-        }
+    QByteArray block(BlockBytes, Qt::Uninitialized);
+    for (;;) {
+        if (stop || (progress && progress->cancelled))
+            return ReadEnd::Stopped;
+        const qint64 wanted = to < 0 ? block.size() : std::min<qint64>(block.size(), to - device.pos());
+        if (wanted <= 0)
+            return ReadEnd::Done;
+        const qint64 got = device.read(block.data(), wanted);
+        if (got < 0)
+            return ReadEnd::Failed;
+        if (got == 0)
+            return ReadEnd::Done;
+        decoder.add(QByteArrayView(block).first(got));
+        counted += got;
+        if (progress)
+            progress->done += got;
     }
-    if (progress_)
-        progress_->done = done_;
 }
 
-void CsvReader::decode(QByteArrayView bytes)
+// The start of the first line that begins at or after byte near, found in the bytes of device
+// (whose position it leaves where it was); -1 when no line begins there.
+qint64 lineStartFrom(QIODevice &device, const TextLayout &layout, qint64 near)
 {
-    const qsizetype at = text_.size();
-    text_.resize(at + decoder_->requiredSpace(bytes.size()));
-    const QChar *end = decoder_->appendToBuffer(text_.data() + at, bytes);
-    text_.resize(end - text_.constData());
-    const qsizetype lastLineEnd = text_.lastIndexOf(u'\n');
-    if (lastLineEnd < 0)
-        return;
-    scanner_.feed(QStringView(text_).first(lastLineEnd + 1));
-    text_.remove(0, lastLineEnd + 1);
+    const qint64 back = device.pos();
+    const qsizetype unit = layout.unitBytes();
+    qint64 at = std::max<qint64>(near, layout.mark);
+    at += (unit - (at - layout.mark) % unit) % unit; // on a code unit's first byte
+    qint64 found = -1;
+    const QByteArrayView lineFeed = layout.lineFeed();
+    while (found < 0 && at < device.size() && device.seek(at)) {
+        const QByteArray window = device.read(64 * 1024);
+        if (window.size() < unit)
+            break;
+        for (qsizetype i = 0; i + unit <= window.size() && found < 0; i += unit)
+            if (QByteArrayView(window).sliced(i, unit) == lineFeed)
+                found = at + i + unit;
+        at += window.size() / unit * unit;
+    }
+    device.seek(back);
+    return found;
 }
 
-CsvImport CsvReader::finish()
-{
-    if (!decoder_) {
-        const auto [encoding, mark] = encodingOf(start_);
-        decoder_.emplace(encoding);
-        decode(QByteArrayView(start_).sliced(std::min(mark, start_.size())));
+// The text after the split, read on its own thread.
+class LaterPart {
+public:
+    LaterPart(std::unique_ptr<QIODevice> device, const TextLayout &layout, const ColumnOrder &order, TaskProgress *progress)
+        : device_(std::move(device)), scanner_(order, true), progress_(progress)
+    {
+        thread_ = std::thread([this, encoding = layout.encoding] {
+            PartDecoder decoder(encoding, false, scanner_);
+            end_ = readPart(*device_, -1, decoder, progress_, stop_, counted_);
+            if (end_ == ReadEnd::Done) {
+                decoder.end();
+                scanner_.endText();
+            }
+        });
     }
-    scanner_.feed(text_);
-    return scanner_.finish();
+    ~LaterPart()
+    {
+        stop_ = true;
+        finish();
+    }
+
+    // Waits for the part to be read whole.
+    ReadEnd finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return end_;
+    }
+    ScannedPart take() { return scanner_.take(); }
+    QString errorString() const { return device_->errorString(); }
+    // Stops reading and takes back the bytes it counted from the progress.
+    void abandon()
+    {
+        stop_ = true;
+        finish();
+        if (progress_)
+            progress_->done -= std::exchange(counted_, 0);
+    }
+
+private:
+    std::unique_ptr<QIODevice> device_;
+    CsvScanner scanner_;
+    TaskProgress *progress_;
+    std::atomic<bool> stop_{false};
+    qint64 counted_ = 0;
+    ReadEnd end_ = ReadEnd::Stopped;
+    std::thread thread_;
+};
+
+using DeviceOpener = std::function<std::unique_ptr<QIODevice>()>;
+
+// Reads a log from an open device; with splitNear at least 0, the text from the first line start at
+// or after that byte on is read beside the rest from a second device that openAgain opens.
+CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 splitNear, const ColumnOrder &order,
+                      TaskProgress *progress, qint64 total)
+{
+    if (progress)
+        progress->total = total;
+    QByteArray sample(SampleBytes, Qt::Uninitialized);
+    const qint64 sampled = device.read(sample.data(), sample.size());
+    if (sampled < 0)
+        return {CsvFileImport::CannotRead, device.errorString(), {}};
+    sample.resize(sampled);
+    const TextLayout layout = layoutOf(sample);
+
+    std::unique_ptr<LaterPart> later;
+    qint64 split = -1;
+    if (splitNear >= 0 && !device.isSequential()) {
+        split = lineStartFrom(device, layout, splitNear);
+        std::unique_ptr<QIODevice> second = split > 0 ? openAgain() : nullptr;
+        if (second && second->seek(split))
+            later = std::make_unique<LaterPart>(std::move(second), layout, order, progress);
+        else
+            split = -1;
+    }
+
+    CsvScanner scanner(order, false);
+    PartDecoder decoder(layout.encoding, true, scanner);
+    const std::atomic<bool> never{false};
+    // The part before the split begins with the sample (after the byte-order mark).
+    const qsizetype sampleEnd = split < 0 ? sample.size() : std::min<qsizetype>(sample.size(), split);
+    const qsizetype textStart = std::min(layout.mark, sampleEnd);
+    decoder.add(QByteArrayView(sample).sliced(textStart, sampleEnd - textStart));
+    qint64 counted = sampleEnd;
+    if (progress)
+        progress->done += counted;
+    if (sampleEnd < sample.size())
+        device.seek(split);
+    ReadEnd end = readPart(device, split, decoder, progress, never, counted);
+    // A split inside double quotes: the text goes on from here as one part.
+    if (end == ReadEnd::Done && later && !scanner.atLineStart()) {
+        later->abandon();
+        later.reset();
+        end = readPart(device, -1, decoder, progress, never, counted);
+    }
+    if (end == ReadEnd::Failed)
+        return {CsvFileImport::CannotRead, device.errorString(), {}};
+    if (end == ReadEnd::Stopped)
+        return {CsvFileImport::Cancelled, {}, {}};
+    decoder.end();
+    if (!later) {
+        scanner.endText();
+        return {CsvFileImport::Read, {}, logOf(scanner.take())};
+    }
+    switch (later->finish()) {
+    case ReadEnd::Failed:
+        return {CsvFileImport::CannotRead, later->errorString(), {}};
+    case ReadEnd::Stopped:
+        return {CsvFileImport::Cancelled, {}, {}};
+    case ReadEnd::Done:
+        break;
+    }
+    ScannedPart whole = scanner.take();
+    whole.join(later->take());
+    return {CsvFileImport::Read, {}, logOf(std::move(whole))};
+}
+
+CsvImport readBytes(QByteArrayView bytes, qint64 splitNear, const ColumnOrder &order, TaskProgress *progress)
+{
+    const QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    const auto open = [&data]() -> std::unique_ptr<QIODevice> {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(data);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    };
+    const std::unique_ptr<QIODevice> device = open();
+    return readLog(*device, open, splitNear, order, progress, bytes.size()).content;
 }
 
 } // namespace
 
 CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order, TaskProgress *progress)
 {
-    CsvReader reader(order, progress, bytes.size());
-    for (qsizetype at = 0; at < bytes.size(); at += BlockBytes)
-        reader.add(bytes.sliced(at, std::min(BlockBytes, bytes.size() - at)));
-    return reader.finish();
+    return readBytes(bytes, bytes.size() >= PartedBytes ? bytes.size() / 2 : -1, order, progress);
+}
+
+CsvImport readCsvLogInParts(QByteArrayView bytes, qint64 splitNear, const ColumnOrder &order, TaskProgress *progress)
+{
+    return readBytes(bytes, splitNear, order, progress);
 }
 
 CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskProgress *progress)
@@ -263,17 +528,10 @@ CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskP
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {CsvFileImport::CannotOpen, file.errorString(), {}};
-    CsvReader reader(order, progress, file.size());
-    QByteArray block(BlockBytes, Qt::Uninitialized);
-    for (;;) {
-        if (progress && progress->cancelled)
-            return {CsvFileImport::Cancelled, {}, {}};
-        const qint64 got = file.read(block.data(), block.size());
-        if (got < 0)
-            return {CsvFileImport::CannotRead, file.errorString(), {}};
-        if (got == 0)
-            break;
-        reader.add(QByteArrayView(block).first(got));
-    }
-    return {CsvFileImport::Read, {}, reader.finish()};
+    const qint64 size = file.size();
+    const auto openAgain = [&path]() -> std::unique_ptr<QIODevice> {
+        auto again = std::make_unique<QFile>(path);
+        return again->open(QIODevice::ReadOnly) ? std::move(again) : nullptr;
+    };
+    return readLog(file, openAgain, size >= PartedBytes ? size / 2 : -1, order, progress, size);
 }

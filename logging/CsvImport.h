@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logging/CsvExport.h"
+#include "logging/LogPoints.h"
 #include "logging/LogStore.h"
 
 #include <QByteArrayView>
@@ -13,6 +14,8 @@ struct CsvImport {
     // Rows, unit headers, ElapsedOffset and LastElapsed at the last time stamp (0 when that is not a
     // number), LogSaved set.
     LogStore log;
+    // Its points, gathered as it was read.
+    LogPoints points;
     qsizetype readings = 0;
     // No readings although there were lines after the header: why they are not readings.
     QString noReadingsReason;
@@ -27,7 +30,13 @@ struct CsvImport {
 // characters around a field are dropped. A last line without its line end counts when it holds
 // more than blanks; blank lines at the end add no rows. A file in which no line after the header
 // holds a ";" is not a log: it gives no readings, and says so. Any bytes at all give a result.
+// Large files are read in two parts at once (readCsvLogInParts).
 CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order = NaturalColumnOrder, TaskProgress *progress = nullptr);
+// The same, the text from the first line end at or after byte splitNear on read on a second thread
+// beside the text before it, the two logs then joined: the same log wherever the split falls (a
+// split that turns out to lie inside double quotes leaves the first thread to read on alone).
+CsvImport readCsvLogInParts(QByteArrayView bytes, qint64 splitNear, const ColumnOrder &order = NaturalColumnOrder,
+                            TaskProgress *progress = nullptr);
 
 struct CsvFileImport {
     enum Outcome { Read, CannotOpen, CannotRead, Cancelled };
@@ -36,6 +45,7 @@ struct CsvFileImport {
     CsvImport content; // when Read
 };
 
-// Reads a log file block by block as it scans it; progress counts the bytes read against the file's
-// size. A named pipe or a socket is refused as it could keep the reader waiting for ever.
+// Reads a log file block by block as it scans it, a large one in two parts at once; progress counts
+// the bytes read against the file's size. A named pipe or a socket is refused as it could keep the
+// reader waiting for ever.
 CsvFileImport importCsvFile(const QString &path, const ColumnOrder &order, TaskProgress *progress = nullptr);

@@ -10,12 +10,6 @@
 #include <QThreadPool>
 #include <atomic>
 
-// A log file read off the window's thread, with its points gathered there too.
-struct LogFileRead {
-    CsvFileImport file;
-    LogPoints points;
-};
-
 // The whole readings a crash journal holds, read off the window's thread with their points.
 struct JournalFound {
     JournalRecovery found;
@@ -33,15 +27,6 @@ namespace {
 
 // Logs at least this long are freed beside the caller's thread when they are replaced.
 constexpr qsizetype ReleaseBesideRows = 65536;
-
-std::shared_ptr<LogFileRead> readLogFile(const QString &path, const ColumnOrder &order, TaskProgress &progress)
-{
-    auto read = std::make_shared<LogFileRead>();
-    read->file = importCsvFile(path, order, &progress);
-    if (read->file.outcome == CsvFileImport::Read)
-        read->points = LogPoints::of(read->file.content.log);
-    return read;
-}
 
 GraphTitles titlesOf(const LogStore &store)
 {
@@ -248,39 +233,40 @@ bool LogBook::importCsv(const QString &path, const ColumnOrder &order)
     if (busy() || running())
         return false;
     startFileWork(Work::Import, QFileInfo(path).size(), [this, path, order](TaskProgress &progress) {
-        const std::shared_ptr<LogFileRead> read = readLogFile(path, order, progress);
+        // The file is read off the window's thread, its points gathered there too.
+        const auto read = std::make_shared<CsvFileImport>(importCsvFile(path, order, &progress));
         return [this, path, read] { importEnded(path, *read, task_->progress().cancelled); };
     });
     return true;
 }
 
-void LogBook::importEnded(const QString &path, LogFileRead &read, bool cancelled)
+void LogBook::importEnded(const QString &path, CsvFileImport &read, bool cancelled)
 {
-    switch (cancelled ? CsvFileImport::Cancelled : read.file.outcome) {
+    switch (cancelled ? CsvFileImport::Cancelled : read.outcome) {
     case CsvFileImport::Cancelled:
         emit status(QStringLiteral("Import cancelled - the log is as it was"));
         break;
     case CsvFileImport::CannotOpen:
         emit status(QStringLiteral("Problems getting hold of: ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                    + read.file.reason);
+                    + read.reason);
         break;
     case CsvFileImport::CannotRead:
-        emit status(QStringLiteral("Failed to read file. ") + read.file.reason);
+        emit status(QStringLiteral("Failed to read file. ") + read.reason);
         break;
     case CsvFileImport::Read: {
         emit logLoaded();
         dropJournal();
-        LogStore &log = read.file.content.log;
-        const qsizetype readings = read.file.content.readings;
+        LogStore &log = read.content.log;
+        const qsizetype readings = read.content.readings;
         if (readings < 1) {
             clearLog();
             const QString failed = QStringLiteral("Failed to find any readings in this file..");
-            const QString &reason = read.file.content.noReadingsReason;
+            const QString &reason = read.content.noReadingsReason;
             emit status(reason.isEmpty() ? failed : failed + QStringLiteral(" - ") + reason);
             break;
         }
         const GraphTitles titles = titlesOf(log);
-        replace(std::move(log), std::move(read.points), titles);
+        replace(std::move(log), std::move(read.content.points), titles);
         emit status(QStringLiteral("Imported ") + QString::number(readings) + QStringLiteral(" readings"));
         break;
     }
@@ -327,7 +313,7 @@ void LogBook::finishDownload(int meterLogCount, bool cut)
     log.LogSaved = saved();
     dropJournal();
     // Its rows have no time stamps: the values are plotted against the record number.
-    LogPoints points = LogPoints::ofRecords(log);
+    LogPoints points = parser.takePoints();
     replace(std::move(log), std::move(points), GraphTitles{QStringLiteral("Values"), GraphTitles().right, QStringLiteral("Record number")});
     if (cut)
         emit status(QStringLiteral("Download stopped at the 64 MiB reply limit - downloaded ") + QString::number(records)

@@ -16,7 +16,7 @@
 #include <vector>
 
 class LogJournal;
-struct LogFileRead;
+struct CsvFileImport;
 struct JournalFound;
 struct DownloadState;
 
@@ -150,7 +150,7 @@ private:
     void startFileWork(Work work, qint64 total, BackgroundTask::Work job);
     void clearLog();
     void exportEnded(const QString &path, const QString &error, bool cancelled);
-    void importEnded(const QString &path, LogFileRead &read, bool cancelled);
+    void importEnded(const QString &path, CsvFileImport &read, bool cancelled);
     void offerRecovery();
     void recoveryRead(const std::shared_ptr<JournalFound> &read, bool cancelled);
     void reportJournal(const std::optional<QString> &text);

@@ -22,9 +22,14 @@ void forEachPoint(const LogStore &store, qsizetype from, qsizetype to, Take take
 
 LogPoints LogPoints::of(const LogStore &store)
 {
-    std::vector<LogPoint> gathered[2];
-    forEachPoint(store, 0, store.rowCount(), [&gathered](int i, LogPoint p) { gathered[i].push_back(p); });
-    return {PointSeries(std::move(gathered[0])), PointSeries(std::move(gathered[1]))};
+    std::vector<LogPoint> main, second;
+    gather(store, 0, store.rowCount(), main, second);
+    return {PointSeries(std::move(main)), PointSeries(std::move(second))};
+}
+
+void LogPoints::gather(const LogStore &store, qsizetype from, qsizetype to, std::vector<LogPoint> &main, std::vector<LogPoint> &second)
+{
+    forEachPoint(store, from, to, [&main, &second](int i, LogPoint p) { (i == 0 ? main : second).push_back(p); });
 }
 
 LogPoints LogPoints::ofRecords(const LogStore &store)

@@ -27,6 +27,9 @@ struct LogPoints {
     void startSegment();
     // Adds the points of rows from .. to - 1.
     void addRows(const LogStore &store, qsizetype from, qsizetype to);
+    // Adds the points of rows from .. to - 1 to the ends of two lists, for points gathered in pieces
+    // as a log is read and made into series (in any order) once it is whole.
+    static void gather(const LogStore &store, qsizetype from, qsizetype to, std::vector<LogPoint> &main, std::vector<LogPoint> &second);
     void clear();
     // The series of Data1Column or Data2Column.
     const PointSeries &series(int dataColumn) const;

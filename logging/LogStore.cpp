@@ -42,7 +42,7 @@ bool holdsText(quint64 bits)
 // number below 2^53 and its decimals a power of ten up to 10^19, both exact doubles, so their
 // quotient is the correctly rounded value, as a full decimal conversion gives it.
 template <typename Char>
-std::optional<double> fixedNumberText(const Char *text, qsizetype size)
+bool fixedNumberText(const Char *text, qsizetype size, double &value)
 {
     constexpr qsizetype MaxDigits = 15;
     static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
@@ -60,32 +60,78 @@ std::optional<double> fixedNumberText(const Char *text, qsizetype size)
     qsizetype i = takeDigits(intStart);
     const qsizetype intDigits = i - intStart;
     if (intDigits == 0 || intDigits > MaxDigits || (intDigits > 1 && at(intStart) == u'0'))
-        return std::nullopt;
+        return false;
     qsizetype significant = at(intStart) == u'0' ? 0 : intDigits;
     qsizetype decimals = 0;
     if (i < size) {
         if (at(i) != u'.')
-            return std::nullopt;
+            return false;
         const qsizetype fracStart = i + 1;
         i = takeDigits(fracStart);
         decimals = i - fracStart;
         if (i != size || decimals == 0 || at(i - 1) == u'0')
-            return std::nullopt;
+            return false;
         qsizetype fracFirst = fracStart;
         if (significant == 0) {
             while (at(fracFirst) == u'0')
                 ++fracFirst;
             if (fracFirst - fracStart > 4) // below 0.00001: written with an exponent
-                return std::nullopt;
+                return false;
         }
         significant += i - fracFirst;
     } else if (significant == 0 && negative) {
-        return std::nullopt; // "-0": zero is written "0"
+        return false; // "-0": zero is written "0"
     }
     if (significant > MaxDigits)
-        return std::nullopt;
+        return false;
     const double magnitude = double(digits) / PowersOfTen[decimals];
-    return negative ? -magnitude : magnitude;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+bool containsUpperE(QAnyStringView view)
+{
+    return view.visit([](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>)
+            return std::find(v.utf16(), v.utf16() + v.size(), u'E') != v.utf16() + v.size();
+        else
+            return std::find(v.data(), v.data() + v.size(), 'E') != v.data() + v.size();
+    });
+}
+
+// Whether a text makes a number cell, and its bits: its double when it is the general number text
+// of one, its packed form when it is a number in a form of its own (NumberForm). False for any
+// other text. (Results by reference: the fixed form, by far the most common, stays in registers.)
+bool numberCellBits(QAnyStringView view, quint64 &bits)
+{
+    double fixed = 0;
+    const bool isFixed = view.visit([&fixed](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>)
+            return fixedNumberText(v.utf16(), v.size(), fixed);
+        else
+            return fixedNumberText(v.data(), v.size(), fixed);
+    });
+    if (isFixed) {
+        bits = std::bit_cast<quint64>(fixed);
+        return true;
+    }
+    const std::optional<quint64> packed = NumberForm::pack(view);
+    if (packed && !NumberForm::mayBeGeneralText(*packed)) {
+        bits = SignBit | ExponentBits | *packed;
+        return true;
+    }
+    // Only the exponent form of the general number text is left to check, the slow way.
+    if (packed || containsUpperE(view)) {
+        const QString text = view.toString();
+        const std::optional<double> value = numberFromText(text);
+        if (value && std::isfinite(*value) && generalNumberText(*value) == text) {
+            bits = std::bit_cast<quint64>(*value);
+            return true;
+        }
+    }
+    if (packed)
+        bits = SignBit | ExponentBits | *packed;
+    return packed.has_value();
 }
 } // namespace
 
@@ -108,25 +154,12 @@ LogCell LogCell::text(const QString &text)
 
 LogCell LogCell::fromText(QAnyStringView view)
 {
-    const std::optional<double> fixed = view.visit([](auto v) {
-        if constexpr (std::is_same_v<decltype(v), QStringView>)
-            return fixedNumberText(v.utf16(), v.size());
-        else
-            return fixedNumberText(v.data(), v.size());
-    });
-    if (fixed)
-        return number(*fixed);
-    const std::optional<quint64> packed = NumberForm::pack(view);
-    if (packed && !NumberForm::mayBeGeneralText(*packed))
-        return fromPacked(*packed);
-    const QString text = view.toString();
-    // Only the exponent form of the general number text is left to check, the slow way.
-    if (packed || text.contains(u'E')) {
-        const std::optional<double> value = numberFromText(text);
-        if (value && generalNumberText(*value) == text)
-            return number(*value);
-    }
-    return packed ? fromPacked(*packed) : LogCell::text(text);
+    quint64 bits = 0;
+    if (numberCellBits(view, bits))
+        return holdsNumber(bits) ? number(std::bit_cast<double>(bits)) : fromPacked(bits & IndexBits);
+    if (view.size() == 2 && view.front() == u'-' && view.back() == u'-')
+        return dashes();
+    return text(view.toString());
 }
 
 LogCell LogCell::fromPacked(quint64 packed)
@@ -181,20 +214,40 @@ quint64 LogStore::cellBits(qsizetype row, int column) const
     return chunk.ids ? (*chunk.ids)[at] : rowNumberBits(row);
 }
 
-quint64 LogStore::encode(const LogCell &cell)
+quint64 LogStore::encode(int column, const LogCell &cell)
 {
     if (cell.isNumber())
         return std::bit_cast<quint64>(cell.value());
     if (const std::optional<quint64> packed = cell.packedNumber())
         return SignBit | ExponentBits | *packed;
-    const auto found = textIndex_.constFind(cell.textValue());
+    return textBits(column, cell.textValue());
+}
+
+// A column tends to repeat its texts (the units of the meter's log, "--"): those are found without
+// a copy of the text.
+quint64 LogStore::textBits(int column, QAnyStringView text)
+{
+    if (text.isEmpty())
+        return ExponentBits | EmptyText;
+    if (text.size() == 2 && text.front() == u'-' && text.back() == u'-')
+        return ExponentBits | DashesText;
+    quint64 &last = lastText_[std::size_t(column)];
+    if (QAnyStringView::equal(text, texts_[std::size_t(last)]))
+        return ExponentBits | last;
+    last = indexOfText(text.toString());
+    return ExponentBits | last;
+}
+
+quint64 LogStore::indexOfText(const QString &text)
+{
+    const auto found = textIndex_.constFind(text);
     if (found != textIndex_.constEnd())
-        return ExponentBits | *found;
+        return *found;
     const quint64 index = texts_.size();
-    texts_.push_back(cell.textValue());
-    textValues_.push_back(numberFromText(cell.textValue()).value_or(std::nan("")));
-    textIndex_.insert(cell.textValue(), index);
-    return ExponentBits | index;
+    texts_.push_back(text);
+    textValues_.push_back(numberFromText(text).value_or(std::nan("")));
+    textIndex_.insert(text, index);
+    return index;
 }
 
 QString LogStore::decode(quint64 bits) const
@@ -275,11 +328,30 @@ void LogStore::setUnitHeaders(const QString &data1Units, const QString &data2Uni
 
 void LogStore::appendRow(const std::array<LogCell, ColumnCount> &cells)
 {
+    std::array<quint64, ColumnCount> bits;
+    for (int c = 0; c < ColumnCount; ++c)
+        bits[std::size_t(c)] = encode(c, cells[std::size_t(c)]);
+    putRow(bits);
+}
+
+void LogStore::appendTextRow(const std::array<QAnyStringView, ColumnCount> &texts)
+{
+    std::array<quint64, ColumnCount> bits;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const QAnyStringView text = texts[std::size_t(c)];
+        if (!numberCellBits(text, bits[std::size_t(c)]))
+            bits[std::size_t(c)] = textBits(c, text);
+    }
+    putRow(bits);
+}
+
+void LogStore::putRow(const std::array<quint64, ColumnCount> &bits)
+{
     if ((rows_ & (ChunkRows - 1)) == 0 && std::size_t(rows_ >> ChunkShift) == chunks_.size())
         chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
     Chunk &chunk = *chunks_[std::size_t(rows_ >> ChunkShift)];
     const std::size_t at = std::size_t(rows_ & (ChunkRows - 1));
-    const quint64 id = encode(cells[IndexColumn]);
+    const quint64 id = bits[IndexColumn];
     if (!chunk.ids && id != rowNumberBits(rows_)) {
         chunk.ids = std::make_unique_for_overwrite<Chunk::Column>();
         for (std::size_t before = 0; before < at; ++before)
@@ -288,8 +360,56 @@ void LogStore::appendRow(const std::array<LogCell, ColumnCount> &cells)
     if (chunk.ids)
         (*chunk.ids)[at] = id;
     for (int c = 1; c < ColumnCount; ++c)
-        chunk.cells[c - 1][at] = encode(cells[std::size_t(c)]);
+        chunk.cells[c - 1][at] = bits[std::size_t(c)];
     ++rows_;
+}
+
+// The cells are copied a block at a time, column by column; only the IDs are looked at one by one,
+// to keep a chunk's IDs only where one is not its row's number, and the texts where the other
+// store numbered them differently.
+void LogStore::appendRows(LogStore &&tail)
+{
+    std::vector<quint64> textIndexes(tail.texts_.size());
+    bool renumber = false;
+    for (std::size_t i = 0; i < textIndexes.size(); ++i) {
+        textIndexes[i] = indexOfText(tail.texts_[i]);
+        renumber = renumber || textIndexes[i] != i;
+    }
+    const auto taken = [&](quint64 bits) { return renumber && holdsText(bits) ? ExponentBits | textIndexes[bits & IndexBits] : bits; };
+    const qsizetype count = tail.rows_;
+    for (qsizetype from = 0; from < count;) {
+        if ((rows_ & (ChunkRows - 1)) == 0 && std::size_t(rows_ >> ChunkShift) == chunks_.size())
+            chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
+        Chunk &chunk = *chunks_[std::size_t(rows_ >> ChunkShift)];
+        const std::size_t at = std::size_t(rows_ & (ChunkRows - 1));
+        Chunk &source = *tail.chunks_[std::size_t(from >> ChunkShift)];
+        const std::size_t sourceAt = std::size_t(from & (ChunkRows - 1));
+        const std::size_t n = std::min({std::size_t(ChunkRows) - at, std::size_t(ChunkRows) - sourceAt, std::size_t(count - from)});
+        for (int c = 0; c < ColumnCount - 1; ++c) {
+            quint64 *to = chunk.cells[c].data() + at;
+            std::copy_n(source.cells[c].data() + sourceAt, n, to);
+            if (renumber)
+                std::transform(to, to + n, to, taken);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const quint64 id = taken(tail.cellBits(from + qsizetype(k), IndexColumn));
+            const qsizetype row = rows_ + qsizetype(k);
+            if (!chunk.ids && id != rowNumberBits(row)) {
+                chunk.ids = std::make_unique_for_overwrite<Chunk::Column>();
+                for (std::size_t before = 0; before < at + k; ++before)
+                    (*chunk.ids)[before] = rowNumberBits(row - qsizetype(at + k - before));
+            }
+            if (chunk.ids)
+                (*chunk.ids)[at + k] = id;
+        }
+        rows_ += qsizetype(n);
+        from += qsizetype(n);
+        // A chunk taken whole is freed at once, so the two stores never hold the rows twice.
+        if ((from & (ChunkRows - 1)) == 0 || from == count)
+            tail.chunks_[std::size_t((from - 1) >> ChunkShift)].reset();
+    }
+    tail.chunks_.clear();
+    tail.rows_ = 0;
 }
 
 void LogStore::clear()

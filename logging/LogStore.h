@@ -75,6 +75,11 @@ public:
 
     void setUnitHeaders(const QString &data1Units, const QString &data2Units);
     void appendRow(const std::array<LogCell, ColumnCount> &cells);
+    // A row of texts, each cell made as LogCell::fromText makes it (without making the cell).
+    void appendTextRow(const std::array<QAnyStringView, ColumnCount> &texts);
+    // Appends the rows of another store, taken over in blocks (its headers and counters are not
+    // taken); tail must not have released any rows.
+    void appendRows(LogStore &&tail);
     // Empties the rows and the unit headers; the run counters go back to 0. LogSaved stays.
     void clear();
     // Takes over the rows, headers and counters of a prepared store in one step; returns what the
@@ -108,7 +113,10 @@ private:
 
     bool holds(qsizetype row, int column) const;
     quint64 cellBits(qsizetype row, int column) const;
-    quint64 encode(const LogCell &cell);
+    quint64 encode(int column, const LogCell &cell);
+    quint64 textBits(int column, QAnyStringView text);
+    quint64 indexOfText(const QString &text);
+    void putRow(const std::array<quint64, ColumnCount> &bits);
     QString decode(quint64 bits) const;
     std::optional<double> numberOf(quint64 bits) const;
 
@@ -118,6 +126,7 @@ private:
     std::vector<QString> texts_;        // texts referred to by cells
     std::vector<double> textValues_;    // the number each text reads as, NaN for none
     QHash<QString, quint64> textIndex_; // each distinct text once
+    std::array<quint64, ColumnCount> lastText_{}; // the index of the text each column took last
     QString data1Units_, data2Units_;
     quint64 generation_ = 0;
 };

@@ -6,11 +6,24 @@
 
 namespace {
 
-// The decimals a reading shows: 1.25 has 2, 120 none.
-int decimalsOf(double value)
+// How far a number lies from the nearest whole number (NaN for one that is not finite).
+double offWhole(double x)
 {
-    static const std::array<double, LogSummary::MaxDecimals + 1> scale = [] {
-        std::array<double, LogSummary::MaxDecimals + 1> s{};
+    const double magnitude = std::abs(x);
+    // Every double from 2^52 on is whole; below, adding and taking away 2^52 rounds to a whole
+    // number.
+    constexpr double Whole = 0x1p52;
+    if (!(magnitude < Whole))
+        return std::isfinite(magnitude) ? 0 : magnitude - magnitude;
+    return std::abs(magnitude - ((magnitude + Whole) - Whole));
+}
+
+} // namespace
+
+int LogSummary::decimalsOf(double value)
+{
+    static const std::array<double, MaxDecimals + 1> scale = [] {
+        std::array<double, MaxDecimals + 1> s{};
         double p = 1;
         for (double &v : s) {
             v = p;
@@ -18,20 +31,23 @@ int decimalsOf(double value)
         }
         return s;
     }();
-    for (int d = 0; d < LogSummary::MaxDecimals; ++d) {
+    for (int d = 0; d < MaxDecimals; ++d) {
         const double scaled = value * scale[std::size_t(d)];
-        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::abs(scaled)))
+        if (offWhole(scaled) <= 1e-9 * std::max(1.0, std::abs(scaled)))
             return d;
     }
-    return LogSummary::MaxDecimals;
+    return MaxDecimals;
 }
-
-} // namespace
 
 void LogSummary::add(double time, double value)
 {
+    add(time, value, decimalsOf(value));
+}
+
+void LogSummary::add(double time, double value, int valueDecimals)
+{
     ++count;
-    decimals = std::max(decimals, decimalsOf(value));
+    decimals = std::max(decimals, valueDecimals);
     if (count == 1) {
         mean = min = max = value;
         m2 = 0;

@@ -19,6 +19,10 @@ struct LogSummary {
     static constexpr int MaxDecimals = 15;
 
     void add(double time, double value);
+    // The same, with the decimals of the value (decimalsOf) already known.
+    void add(double time, double value, int valueDecimals);
+    // The decimals a reading shows: 1.25 has 2, 120 none (at most MaxDecimals).
+    static int decimalsOf(double value);
     void merge(const LogSummary &other);
     // Sample standard deviation; nothing below two readings.
     std::optional<double> standardDeviation() const;

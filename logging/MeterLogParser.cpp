@@ -74,9 +74,10 @@ void MeterLogParser::storeRecord(QByteArrayView received)
         if (record[i - 1] == ' ' && record[i] != ' ')
             (p1 == 0 ? p1 : p2) = i;
     }
-    log_.appendRow({LogCell::fromText(cut(record, 1, p1 - 1)), LogCell::dashes(), LogCell::fromText(cut(record, p1, p2 - p1)),
-                    LogCell::fromText(cut(record, p2, record.size()))});
+    log_.appendTextRow({cut(record, 1, p1 - 1), QLatin1StringView("--"), cut(record, p1, p2 - p1), cut(record, p2, record.size())});
     const qsizetype n = records_.load(std::memory_order_relaxed) + 1;
+    if (const std::optional<double> value = log_.cellNumber(n - 1, LogStore::Data1Column))
+        values_.add({double(n), *value});
     records_.store(n, std::memory_order_relaxed);
     if (n <= TracedRecords)
         trace_ << QStringLiteral("Record ") + QString::number(n) + QStringLiteral(": '") + QLatin1StringView(record) + QLatin1Char('\'');
@@ -85,4 +86,9 @@ void MeterLogParser::storeRecord(QByteArrayView received)
 LogStore MeterLogParser::takeLog()
 {
     return std::move(log_);
+}
+
+LogPoints MeterLogParser::takePoints()
+{
+    return {std::move(values_), PointSeries(), PointKey::RecordNumber};
 }

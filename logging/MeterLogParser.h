@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logging/LogPoints.h"
 #include "logging/LogStore.h"
 
 #include <QByteArray>
@@ -13,7 +14,9 @@
 // time stamp, the value and the units, each trimmed and kept as received; the unit headers are
 // "Values" and "Units". Records are cut at the last blank of the first and of the second run of
 // blanks, counted in the record without the blanks around it; an empty record is skipped.
-// Feed it the reply's bytes as they arrive, in any pieces: the rows are the same.
+// Feed it the reply's bytes as they arrive, in any pieces: the rows are the same. The graph's points
+// (each record's value at its record number, as LogPoints::ofRecords gives them) are gathered as
+// the records come, so the log is ready to be drawn the moment the reply has ended.
 class MeterLogParser {
 public:
     static constexpr int TracedRecords = 100;
@@ -31,12 +34,15 @@ public:
     const QStringList &traceLines() const { return trace_; }
     // The prepared log, to take the log's place; once, after finish().
     LogStore takeLog();
+    // Its points; once, after finish().
+    LogPoints takePoints();
 
 private:
     void storeRecord(QByteArrayView record);
 
     QByteArray partial_; // the start of a record whose comma has not arrived yet
     LogStore log_;
+    PointSeries values_;
     QStringList trace_;
     std::atomic<qsizetype> records_{0};
 };

@@ -25,8 +25,9 @@ void PointSeries::addToBlocks(qsizetype index)
     if (index % BlockSize == 0)
         blocks_.emplace_back();
     const LogPoint &p = points_[std::size_t(index)];
-    blocks_.back().add(p.time, p.value);
-    total_.add(p.time, p.value);
+    const int decimals = LogSummary::decimalsOf(p.value);
+    blocks_.back().add(p.time, p.value, decimals);
+    total_.add(p.time, p.value, decimals);
 }
 
 void PointSeries::add(LogPoint point)

@@ -28,6 +28,28 @@ QStringList headers(const LogStore &log)
     return {log.header(LogStore::Data1Column), log.header(LogStore::Data2Column)};
 }
 
+bool samePoints(const PointSeries &a, const PointSeries &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a.at(i) == b.at(i)))
+            return false;
+    return true;
+}
+
+// What a read in parts must give: the same as the read in one.
+void expectSameRead(const CsvImport &parted, const CsvImport &whole)
+{
+    EXPECT_EQ(parted.readings, whole.readings);
+    EXPECT_TRUE(sameLog(parted.log, whole.log));
+    EXPECT_EQ(parted.noReadingsReason, whole.noReadingsReason);
+    EXPECT_EQ(parted.log.ElapsedOffset, whole.log.ElapsedOffset);
+    EXPECT_EQ(parted.log.allocatedBytes(), whole.log.allocatedBytes());
+    EXPECT_TRUE(samePoints(parted.points.main, whole.points.main));
+    EXPECT_TRUE(samePoints(parted.points.second, whole.points.second));
+}
+
 } // namespace
 
 TEST(CsvImport, ExportedLogReadsBackAndExportsToTheSameBytes)
@@ -383,4 +405,90 @@ TEST(CsvImport, FilesOfManyBlocksReadWhole)
     EXPECT_TRUE(sameLog(readCsvLog(bytes).log, log));
     const QString text = QStringView(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2).toString();
     EXPECT_TRUE(sameLog(readCsvLog(text.toUtf8()).log, log));
+}
+
+// Large files are read in two parts at once, split after a line feed near their middle. Wherever the
+// split falls (every byte of these files) the log is the one a read in one part gives: inside double
+// quotes, between the CR and LF of a line end, among blank lines, before a last line without its line
+// end, where a byte-order mark starts a line, in every encoding.
+TEST(CsvImport, ASplitAnywhereGivesTheSameLog)
+{
+    const struct {
+        const char *what;
+        const char *text;
+    } files[] = {
+        {"CR LF line ends", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;0.25;1.75;50\r\n3;0.5;--;50.5\r\n4;0.75;1.5E-7;1.00010e+00\r\n"},
+        {"line ends inside quotes",
+         "Data Log;\"x\r\ny\";V;\"H\nz\"\r\n1;0;\"a;\r\nb\";--\r\n2;1;\"\"\"q\"\"\r\n\";7\r\n3;2;\"\n\";\r\n4;3;1;2\r\n"},
+        {"blank lines and a last line without its end", "Data Log;\"x\";V;Hz\n\n1;0;1.5;--\n\n \n2;1;1.6;7\n\n3;2; 1.7 ;8 "},
+        {"blank lines at the end", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n\r\n \r\n\r\n"},
+        {"texts and IDs of every kind", "Data Log;\"x\";V;A\r\n7;0;VDC;mV\r\n007;1;mV;VDC\r\nA;2;B;--\r\n4;x;\u00b5V;\u20ac\r\n5;4;1.50;+5\r\n"},
+        {"byte-order mark characters at line starts", "Data Log;\"x\";V;Hz\r\n\ufeff1;0;1.5;--\r\n\ufeff2;1;1.6;7\r\n"},
+        {"no separators", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n"},
+    };
+    const struct {
+        const char *what;
+        QStringConverter::Encoding encoding;
+        bool byteOrderMark;
+    } encodings[] = {
+        {"UTF-16 little-endian", QStringConverter::Utf16LE, true},
+        {"UTF-16 big-endian", QStringConverter::Utf16BE, true},
+        {"UTF-8", QStringConverter::Utf8, false},
+    };
+    for (const auto &file : files)
+        for (const auto &encoding : encodings) {
+            SCOPED_TRACE(std::string(file.what) + ", " + encoding.what);
+            QStringEncoder encode(encoding.encoding, encoding.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            const QByteArray bytes = encode(QString::fromUtf8(file.text));
+            const CsvImport whole = readCsvLog(bytes);
+            for (qint64 at = 0; at <= bytes.size(); ++at) {
+                SCOPED_TRACE(at);
+                expectSameRead(readCsvLogInParts(bytes, at), whole);
+            }
+        }
+}
+
+// Parts of many read blocks and of several of the log's chunks of rows, joined where the chunks do
+// not meet; a split inside a quoted field with line ends leaves the first part to read on alone; the
+// progress counts each byte once.
+TEST(CsvImport, PartsOfManyBlocksJoinWhole)
+{
+    LogStore log;
+    log.setUnitHeaders("\u00b5V", "\u00b0C");
+    for (int i = 1; i <= 100000; ++i) {
+        if (i % 997 == 0)
+            log.appendRow({LogCell::number(i), LogCell::number(i), LogCell::text("a;\"b\"\r\nc"), LogCell::text("\u00b5\u00b0 \u20ac")});
+        else
+            log.appendRow(readingRow(i == 70000 ? 7 : i, i * 0.25, i % 3 ? std::optional(1.5 + (i % 1000) * 0.125) : std::nullopt, 21.25));
+    }
+    const QByteArray bytes = exported(log);
+    ASSERT_GT(bytes.size(), 4 << 20);
+    const CsvImport whole = readCsvLogInParts(bytes, bytes.size());
+    EXPECT_TRUE(sameLog(whole.log, log));
+    const qint64 quoted = bytes.indexOf(QByteArray("a\0;\0", 4), bytes.size() / 3); // a quoted field with a line end
+    ASSERT_GT(quoted, 0);
+    for (const qint64 at : {qint64(1) << 20, (qint64(1) << 20) + 1, bytes.size() / 2, quoted + 4, bytes.size() - 8}) {
+        SCOPED_TRACE(at);
+        TaskProgress progress;
+        expectSameRead(readCsvLogInParts(bytes, at, NaturalColumnOrder, &progress), whole);
+        EXPECT_EQ(progress.done, bytes.size());
+        EXPECT_EQ(progress.total, bytes.size());
+    }
+    // A file this large is read in two parts of its own accord.
+    TaskProgress progress;
+    expectSameRead(readCsvLog(bytes, NaturalColumnOrder, &progress), whole);
+    EXPECT_EQ(progress.done, bytes.size());
+}
+
+TEST(CsvImport, ACancelledReadOfALargeFileGivesNothing)
+{
+    LogStore log;
+    for (int i = 1; i <= 200000; ++i)
+        log.appendRow(readingRow(i, i, i, i));
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFileBytes(dir.filePath("log.csv"), exported(log)));
+    TaskProgress progress;
+    progress.cancelled = true;
+    EXPECT_EQ(importCsvFile(dir.filePath("log.csv"), NaturalColumnOrder, &progress).outcome, CsvFileImport::Cancelled);
+    EXPECT_EQ(importCsvFile(dir.filePath("log.csv"), NaturalColumnOrder).content.readings, 200000);
 }

@@ -275,3 +275,62 @@ TEST(LogStore, ReleasedRowsLeaveMemoryAndTheCountGoesOn)
     store.appendRow({LogCell::number(1), LogCell::number(0), LogCell::number(3), LogCell::dashes()});
     EXPECT_EQ(store.cellText(0, LogStore::Data1Column), "3");
 }
+
+// A row given as texts holds the cells LogCell::fromText makes of them, whatever column a text is in
+// and whatever text the column held before (a column's last text is found without a copy).
+TEST(LogStore, TextRowsHoldTheCellsTheirTextsMake)
+{
+    const QStringList texts = {"1",  "2.5",  "1.50", "1.00010e+00", "1.5E-7", "1E20", "+5", "-0", "--", "", "VDC", "VDC", "mV",
+                               "VDC", "ERR", "1,5", "007", "1e3", "\u00b5V", "--", "mV", "NAN"};
+    LogStore cells, textRows;
+    for (qsizetype r = 0; r < texts.size(); ++r) {
+        std::array<QString, LogStore::ColumnCount> row;
+        for (int c = 0; c < LogStore::ColumnCount; ++c)
+            row[std::size_t(c)] = texts[(r + c * 3) % texts.size()];
+        cells.appendRow({LogCell::fromText(row[0]), LogCell::fromText(row[1]), LogCell::fromText(row[2]), LogCell::fromText(row[3])});
+        textRows.appendTextRow({row[0], QLatin1StringView(row[1].toLatin1()), row[2], row[3]});
+    }
+    for (qsizetype r = 0; r < texts.size(); ++r)
+        for (int c = 0; c < LogStore::ColumnCount; ++c) {
+            SCOPED_TRACE(cells.cellText(r, c).toStdString());
+            EXPECT_EQ(textRows.cellText(r, c), cells.cellText(r, c));
+            EXPECT_EQ(textRows.cellNumber(r, c), cells.cellNumber(r, c));
+            EXPECT_EQ(textRows.isTextCell(r, c), cells.isTextCell(r, c));
+        }
+    EXPECT_EQ(textRows.allocatedBytes(), cells.allocatedBytes());
+}
+
+// Rows taken over from another store read as if they had been appended here: the rows before them
+// end anywhere in a chunk, the other store's texts are numbered differently, and IDs that number
+// the rows from 1 there are no row numbers here (and the other way round).
+TEST(LogStore, RowsTakenFromAnotherStoreReadAsIfAppended)
+{
+    const qsizetype rows = 140000;
+    const auto row = [](qsizetype r) -> std::array<QString, LogStore::ColumnCount> {
+        const QString id = r == 70000 ? "9" : r >= 131072 ? "007" : QString::number(r + 1);
+        return {id, QString::number(double(r) / 100), r % 5 == 0 ? "--" : r > 100000 ? "A" + QString::number(r % 3) : "1.5",
+                r % 2 ? "VDC" : "mV"};
+    };
+    LogStore whole;
+    for (qsizetype r = 0; r < rows; ++r) {
+        const auto texts = row(r);
+        whole.appendTextRow({texts[0], texts[1], texts[2], texts[3]});
+    }
+    for (const qsizetype split : {qsizetype(0), qsizetype(1), qsizetype(65535), qsizetype(65536), qsizetype(70000), qsizetype(100001),
+                                  qsizetype(131072), rows}) {
+        SCOPED_TRACE(split);
+        LogStore head, tail;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const auto texts = row(r);
+            (r < split ? head : tail).appendTextRow({texts[0], texts[1], texts[2], texts[3]});
+        }
+        head.appendRows(std::move(tail));
+        ASSERT_EQ(head.rowCount(), rows);
+        for (qsizetype r = 0; r < rows; ++r)
+            for (int c = 0; c < LogStore::ColumnCount; ++c)
+                if (head.cellText(r, c) != whole.cellText(r, c) || head.cellNumber(r, c) != whole.cellNumber(r, c))
+                    FAIL() << "row " << r << ", column " << c << ": " << head.cellText(r, c).toStdString();
+        // The same chunks, with IDs of their own in the same ones.
+        EXPECT_EQ(head.allocatedBytes(), whole.allocatedBytes());
+    }
+}

@@ -122,6 +122,23 @@ TEST(MeterLogParser, DistinctValuesCostWhatOneRepeatedValueCosts)
     EXPECT_TRUE(text.endsWith("\r\n2999;--;1.02999e+00;VDC\r\n3000;--;1.03000e+00;VDC\r\n")) << text.right(80).toStdString();
 }
 
+// The graph's points come with the records, the same as those of the log they make.
+TEST(MeterLogParser, PointsComeWithTheRecords)
+{
+    MeterLogParser parser;
+    parser.feed("1 2.5 VDC,2 OVLOAD VDC,3 -1.5E-03 VDC,4  V,5 1.00010e+00 VDC,6 7 V");
+    parser.finish();
+    const LogPoints points = parser.takePoints();
+    const LogPoints ofLog = LogPoints::ofRecords(parser.takeLog());
+    EXPECT_EQ(points.key, PointKey::RecordNumber);
+    ASSERT_EQ(points.main.size(), 4);
+    for (qsizetype i = 0; i < points.main.size(); ++i)
+        EXPECT_EQ(points.main.at(i), ofLog.main.at(i));
+    EXPECT_EQ(points.main.at(3), (LogPoint{6, 7}));
+    EXPECT_TRUE(points.second.isEmpty());
+    EXPECT_EQ(points.main.summary().mean, ofLog.main.summary().mean);
+}
+
 TEST(MeterLogParser, AnySplitOfTheReplyGivesTheSameRows)
 {
     QByteArray reply;

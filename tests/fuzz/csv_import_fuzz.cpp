@@ -2,7 +2,8 @@
 //
 // Input: byte 0 picks the order of the columns in a line (one of the 24, its value modulo 24); the
 // rest is the file. Read as it is, the file gives no more rows than it has line feeds, every cell
-// without blanks at its ends, the counters at the last time stamp; the log it gives, exported in
+// without blanks at its ends, the counters at the last time stamp, and the same log when it is read
+// in two parts split near its middle (as large files are); the log it gives, exported in
 // that order, reads back as the same log and exports to the same bytes again. The rest read as
 // UTF-8 text gives the same log in UTF-16 little- and big-endian and UTF-8 with a byte-order mark,
 // in UTF-8 without one (unless its first character would pass for one, or NUL characters for
@@ -75,6 +76,10 @@ void checkFile(QByteArrayView file, const ColumnOrder &order)
             const QString text = log.cellText(row, column);
             FUZZ_CHECK(text.isEmpty() || (!isBlank(text.front()) && !isBlank(text.back())));
         }
+
+    // Read in two parts, split near the middle, it gives the same log.
+    const CsvImport parted = readCsvLogInParts(file, file.size() / 2, order);
+    FUZZ_CHECK(parted.readings == back.readings && parted.noReadingsReason == back.noReadingsReason && sameLog(parted.log, log));
 
     const QByteArray written = exported(log, order);
     const CsvImport again = readCsvLog(written, order);
