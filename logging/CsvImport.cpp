@@ -334,8 +334,7 @@ enum class ReadEnd { Done, Stopped, Failed };
 // Reads the bytes of device from its position up to byte `to` (to its end when to is -1) into
 // decoder, a block at a time, adding them to counted and progress; stops between blocks when stop
 // or the progress' cancel is set.
-ReadEnd readPart(QIODevice &device, qint64 to, PartDecoder &decoder, TaskProgress *progress, const std::atomic<bool> &stop,
-                 qint64 &counted)
+ReadEnd readPart(QIODevice &device, qint64 to, PartDecoder &decoder, TaskProgress *progress, const std::atomic<bool> &stop, qint64 &counted)
 {
     QByteArray block(BlockBytes, Qt::Uninitialized);
     for (;;) {
@@ -432,8 +431,8 @@ using DeviceOpener = std::function<std::unique_ptr<QIODevice>()>;
 
 // Reads a log from an open device; with splitNear at least 0, the text from the first line start at
 // or after that byte on is read beside the rest from a second device that openAgain opens.
-CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 splitNear, const ColumnOrder &order,
-                      TaskProgress *progress, qint64 total)
+CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 splitNear, const ColumnOrder &order, TaskProgress *progress,
+                      qint64 total)
 {
     if (progress)
         progress->total = total;

@@ -247,8 +247,7 @@ void LogBook::importEnded(const QString &path, CsvFileImport &read, bool cancell
         emit status(QStringLiteral("Import cancelled - the log is as it was"));
         break;
     case CsvFileImport::CannotOpen:
-        emit status(QStringLiteral("Problems getting hold of: ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                    + read.reason);
+        emit status(QStringLiteral("Problems getting hold of: ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + read.reason);
         break;
     case CsvFileImport::CannotRead:
         emit status(QStringLiteral("Failed to read file. ") + read.reason);

@@ -123,9 +123,9 @@ private:
     std::vector<std::unique_ptr<Chunk>> chunks_;
     qsizetype rows_ = 0;
     qsizetype firstHeld_ = 0;
-    std::vector<QString> texts_;        // texts referred to by cells
-    std::vector<double> textValues_;    // the number each text reads as, NaN for none
-    QHash<QString, quint64> textIndex_; // each distinct text once
+    std::vector<QString> texts_;                  // texts referred to by cells
+    std::vector<double> textValues_;              // the number each text reads as, NaN for none
+    QHash<QString, quint64> textIndex_;           // each distinct text once
     std::array<quint64, ColumnCount> lastText_{}; // the index of the text each column took last
     QString data1Units_, data2Units_;
     quint64 generation_ = 0;

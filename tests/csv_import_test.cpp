@@ -257,11 +257,28 @@ TEST(CsvImport, EveryNumberFormExportsAsItCame)
         const char *text;
         std::optional<double> value;
     } forms[] = {
-        {"1.00010e+00", 1.0001},  {"-2.50000e-03", -0.0025}, {"9.90000e+37", 9.9e37}, {"1.2E-06", 1.2e-6}, {"1.23E+05", 123000},
-        {"6.02E+23", 6.02e23},    {"1E+23", 1e23},           {"1.5E-005", 1.5e-5},    {"2e5", 2e5},         {"120.50", 120.5},
-        {"+5", 5},                {"-0.0", -0.0},            {"0.000001", 1e-6},      {"1.5E-7", 1.5e-7},   {"0.25", 0.25},
-        {"8589934592.5", 8589934592.5}, {"007", 7},          {"1.", 1},               {".5", 0.5},          {"1,5", std::nullopt},
-        {"ERR", std::nullopt},    {"--", std::nullopt},
+        {"1.00010e+00", 1.0001},
+        {"-2.50000e-03", -0.0025},
+        {"9.90000e+37", 9.9e37},
+        {"1.2E-06", 1.2e-6},
+        {"1.23E+05", 123000},
+        {"6.02E+23", 6.02e23},
+        {"1E+23", 1e23},
+        {"1.5E-005", 1.5e-5},
+        {"2e5", 2e5},
+        {"120.50", 120.5},
+        {"+5", 5},
+        {"-0.0", -0.0},
+        {"0.000001", 1e-6},
+        {"1.5E-7", 1.5e-7},
+        {"0.25", 0.25},
+        {"8589934592.5", 8589934592.5},
+        {"007", 7},
+        {"1.", 1},
+        {".5", 0.5},
+        {"1,5", std::nullopt},
+        {"ERR", std::nullopt},
+        {"--", std::nullopt},
     };
     QString file = QStringLiteral("Data Log;\"") + TestIdn + QStringLiteral("\";V;A\r\n");
     int id = 0;
@@ -422,7 +439,8 @@ TEST(CsvImport, ASplitAnywhereGivesTheSameLog)
          "Data Log;\"x\r\ny\";V;\"H\nz\"\r\n1;0;\"a;\r\nb\";--\r\n2;1;\"\"\"q\"\"\r\n\";7\r\n3;2;\"\n\";\r\n4;3;1;2\r\n"},
         {"blank lines and a last line without its end", "Data Log;\"x\";V;Hz\n\n1;0;1.5;--\n\n \n2;1;1.6;7\n\n3;2; 1.7 ;8 "},
         {"blank lines at the end", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n\r\n \r\n\r\n"},
-        {"texts and IDs of every kind", "Data Log;\"x\";V;A\r\n7;0;VDC;mV\r\n007;1;mV;VDC\r\nA;2;B;--\r\n4;x;\u00b5V;\u20ac\r\n5;4;1.50;+5\r\n"},
+        {"texts and IDs of every kind",
+         "Data Log;\"x\";V;A\r\n7;0;VDC;mV\r\n007;1;mV;VDC\r\nA;2;B;--\r\n4;x;\u00b5V;\u20ac\r\n5;4;1.50;+5\r\n"},
         {"byte-order mark characters at line starts", "Data Log;\"x\";V;Hz\r\n\ufeff1;0;1.5;--\r\n\ufeff2;1;1.6;7\r\n"},
         {"no separators", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n"},
     };
@@ -438,7 +456,8 @@ TEST(CsvImport, ASplitAnywhereGivesTheSameLog)
     for (const auto &file : files)
         for (const auto &encoding : encodings) {
             SCOPED_TRACE(std::string(file.what) + ", " + encoding.what);
-            QStringEncoder encode(encoding.encoding, encoding.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            QStringEncoder encode(encoding.encoding,
+                                  encoding.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
             const QByteArray bytes = encode(QString::fromUtf8(file.text));
             const CsvImport whole = readCsvLog(bytes);
             for (qint64 at = 0; at <= bytes.size(); ++at) {

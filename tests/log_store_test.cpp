@@ -280,8 +280,8 @@ TEST(LogStore, ReleasedRowsLeaveMemoryAndTheCountGoesOn)
 // and whatever text the column held before (a column's last text is found without a copy).
 TEST(LogStore, TextRowsHoldTheCellsTheirTextsMake)
 {
-    const QStringList texts = {"1",  "2.5",  "1.50", "1.00010e+00", "1.5E-7", "1E20", "+5", "-0", "--", "", "VDC", "VDC", "mV",
-                               "VDC", "ERR", "1,5", "007", "1e3", "\u00b5V", "--", "mV", "NAN"};
+    const QStringList texts = {"1",   "2.5", "1.50", "1.00010e+00", "1.5E-7", "1E20", "+5",  "-0",      "--", "",   "VDC",
+                               "VDC", "mV",  "VDC",  "ERR",         "1,5",    "007",  "1e3", "\u00b5V", "--", "mV", "NAN"};
     LogStore cells, textRows;
     for (qsizetype r = 0; r < texts.size(); ++r) {
         std::array<QString, LogStore::ColumnCount> row;
@@ -308,7 +308,10 @@ TEST(LogStore, RowsTakenFromAnotherStoreReadAsIfAppended)
     const qsizetype rows = 140000;
     const auto row = [](qsizetype r) -> std::array<QString, LogStore::ColumnCount> {
         const QString id = r == 70000 ? "9" : r >= 131072 ? "007" : QString::number(r + 1);
-        return {id, QString::number(double(r) / 100), r % 5 == 0 ? "--" : r > 100000 ? "A" + QString::number(r % 3) : "1.5",
+        return {id, QString::number(double(r) / 100),
+                r % 5 == 0       ? "--"
+                    : r > 100000 ? "A" + QString::number(r % 3)
+                                 : "1.5",
                 r % 2 ? "VDC" : "mV"};
     };
     LogStore whole;
@@ -316,8 +319,8 @@ TEST(LogStore, RowsTakenFromAnotherStoreReadAsIfAppended)
         const auto texts = row(r);
         whole.appendTextRow({texts[0], texts[1], texts[2], texts[3]});
     }
-    for (const qsizetype split : {qsizetype(0), qsizetype(1), qsizetype(65535), qsizetype(65536), qsizetype(70000), qsizetype(100001),
-                                  qsizetype(131072), rows}) {
+    for (const qsizetype split :
+         {qsizetype(0), qsizetype(1), qsizetype(65535), qsizetype(65536), qsizetype(70000), qsizetype(100001), qsizetype(131072), rows}) {
         SCOPED_TRACE(split);
         LogStore head, tail;
         for (qsizetype r = 0; r < rows; ++r) {

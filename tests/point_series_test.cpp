@@ -205,9 +205,21 @@ TEST(LogSummary, DecimalsOfAReading)
     const struct {
         double value;
         int decimals;
-    } cases[] = {{120, 0},         {1.25, 2},          {-1.25, 2},    {0.1 + 0.2, 1}, {1.0001, 4}, {1e-3, 3},
-                 {1.5e-7, 8},      {1e20, 0},          {4503599627370497.0, 0}, {0.5, 1}, {2.5, 1}, {0.1234567, 7}, {M_PI, 9},
-                 {INFINITY, LogSummary::MaxDecimals}, {NAN, LogSummary::MaxDecimals}};
+    } cases[] = {{120, 0},
+                 {1.25, 2},
+                 {-1.25, 2},
+                 {0.1 + 0.2, 1},
+                 {1.0001, 4},
+                 {1e-3, 3},
+                 {1.5e-7, 8},
+                 {1e20, 0},
+                 {4503599627370497.0, 0},
+                 {0.5, 1},
+                 {2.5, 1},
+                 {0.1234567, 7},
+                 {M_PI, 9},
+                 {INFINITY, LogSummary::MaxDecimals},
+                 {NAN, LogSummary::MaxDecimals}};
     for (const auto &c : cases)
         EXPECT_EQ(LogSummary::decimalsOf(c.value), c.decimals) << c.value;
 }
