@@ -15,6 +15,7 @@
 #include "gui/LoggerForm.h"
 #include "gui/LoggerSettingsForm.h"
 #include "logging/CsvExport.h"
+#include "logging/CsvImport.h"
 #include "logging/LogBook.h"
 #include "logging/MeterLogParser.h"
 #include "sim/MeterLog.h"
@@ -222,6 +223,23 @@ void BM_FilesImportFromMenuAgainstPandas(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The import's work beside the window, without it: a file of a million rows read into a log ready to
+// take the log's place, with its points.
+void BM_FilesReadLog(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    if (!exportCsvFile(path, loggedRun(Million), Idn, NaturalColumnOrder).isEmpty())
+        return state.SkipWithError("no file");
+    for (auto _ : state) {
+        const CsvFileImport read = importCsvFile(path, NaturalColumnOrder);
+        if (read.content.readings != Million)
+            return state.SkipWithError("rows lost");
+    }
+    state.SetItemsProcessed(state.iterations() * Million);
+    reportLoad(state);
+}
+
 // The meter's log of a million distinct values as the link thread receives it, in 64 KiB pieces,
 // parsed into a log ready to take the log's place, and the bytes the log then holds per record.
 void BM_FilesParseMeterLog(benchmark::State &state)
@@ -324,6 +342,7 @@ BENCHMARK(BM_FilesImportFromMenuAgainstPandas)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Apply(threeRuns);
+BENCHMARK(BM_FilesReadLog)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 BENCHMARK(BM_FilesParseMeterLog)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 BENCHMARK(BM_FilesDownloadFromMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 BENCHMARK(BM_FilesLoggingWithJournal)->Arg(0)->Arg(1)->ArgName("journal")->Unit(benchmark::kMicrosecond)->Apply(threeRuns);

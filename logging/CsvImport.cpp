@@ -21,6 +21,8 @@ constexpr qsizetype SampleBytes = 4096;
 // Files from this size on are read in two parts at once, split at the first line end after their
 // middle.
 constexpr qint64 PartedBytes = qint64(4) << 20;
+// Rows read before the room for the points is reckoned.
+constexpr qsizetype ReserveAfterRows = 1000;
 // Series of at least this many points in all are made on two threads, one each.
 constexpr std::size_t PartedPoints = 1 << 16;
 
@@ -108,6 +110,7 @@ struct ScannedPart {
             log.appendTextRow({});
         log.appendRows(std::move(next.log));
         for (int i = 0; i < 2; ++i) {
+            points[i].reserve(points[i].size() + next.points[i].size());
             points[i].insert(points[i].end(), next.points[i].begin(), next.points[i].end());
             next.points[i] = {};
         }
@@ -120,8 +123,10 @@ struct ScannedPart {
 class CsvScanner {
 public:
     // A scanner of a file's text from its start (the header line first), or of a part of it that
-    // begins a line after the header.
-    CsvScanner(const ColumnOrder &order, bool afterHeader) : order_(order), line_(afterHeader ? 1 : 0) {}
+    // begins a line after the header; of about expectedUnits code units.
+    CsvScanner(const ColumnOrder &order, bool afterHeader, qint64 expectedUnits)
+        : order_(order), expectedUnits_(expectedUnits), line_(afterHeader ? 1 : 0)
+    {}
 
     void feed(QStringView text);
     // A part may end here: at the start of a line, outside double quotes.
@@ -134,8 +139,12 @@ private:
     void storeField(QStringView field);
     void endLine();
     QStringView own(int column, QStringView text);
+    void gatherPoints();
 
     const ColumnOrder &order_;
+    const qint64 expectedUnits_;
+    qint64 unitsSeen_ = 0;
+    bool reserved_ = false;
     ScannedPart part_;
     // The cells of the line being read: slices of the text, or copies of their own in owned_.
     std::array<QStringView, LogStore::ColumnCount> cells_{};
@@ -245,8 +254,22 @@ void CsvScanner::feed(QStringView text)
         if (!cell.isEmpty() && cell.utf16() != owned_[std::size_t(c)].data())
             cells_[std::size_t(c)] = own(c, cell);
     }
+    unitsSeen_ += size;
+    gatherPoints();
+}
+
+// Once the first lines show how many points the text gives per code unit, the lists get room for
+// the points of the whole text, so they never grow by copying what they hold.
+void CsvScanner::gatherPoints()
+{
     LogPoints::gather(part_.log, gathered_, part_.log.rowCount(), part_.points[0], part_.points[1]);
     gathered_ = part_.log.rowCount();
+    if (reserved_ || gathered_ < ReserveAfterRows)
+        return;
+    reserved_ = true;
+    const double scale = 1.05 * double(expectedUnits_) / double(unitsSeen_);
+    for (std::vector<LogPoint> &points : part_.points)
+        points.reserve(std::size_t(double(points.size()) * scale) + 64);
 }
 
 void CsvScanner::endText()
@@ -256,8 +279,7 @@ void CsvScanner::endText()
         storeField(rest);
         endLine();
     }
-    LogPoints::gather(part_.log, gathered_, part_.log.rowCount(), part_.points[0], part_.points[1]);
-    gathered_ = part_.log.rowCount();
+    gatherPoints();
 }
 
 // The two series of a log's points; long ones on two threads.
@@ -382,7 +404,7 @@ qint64 lineStartFrom(QIODevice &device, const TextLayout &layout, qint64 near)
 class LaterPart {
 public:
     LaterPart(std::unique_ptr<QIODevice> device, const TextLayout &layout, const ColumnOrder &order, TaskProgress *progress)
-        : device_(std::move(device)), scanner_(order, true), progress_(progress)
+        : device_(std::move(device)), scanner_(order, true, (device_->size() - device_->pos()) / layout.unitBytes()), progress_(progress)
     {
         thread_ = std::thread([this, encoding = layout.encoding] {
             PartDecoder decoder(encoding, false, scanner_);
@@ -454,7 +476,7 @@ CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 s
             split = -1;
     }
 
-    CsvScanner scanner(order, false);
+    CsvScanner scanner(order, false, (split < 0 ? total : split) / layout.unitBytes());
     PartDecoder decoder(layout.encoding, true, scanner);
     const std::atomic<bool> never{false};
     // The part before the split begins with the sample (after the byte-order mark).

@@ -8,13 +8,13 @@ namespace {
 template <class Take>
 void forEachPoint(const LogStore &store, qsizetype from, qsizetype to, Take take)
 {
+    double time = 0, value = 0;
     for (qsizetype row = from; row < to; ++row) {
-        const std::optional<double> time = store.cellNumber(row, LogStore::TimeStampColumn);
-        if (!time)
+        if (!store.readNumber(row, LogStore::TimeStampColumn, time))
             continue;
         for (int i = 0; i < 2; ++i)
-            if (const std::optional<double> value = store.cellNumber(row, LogStore::Data1Column + i))
-                take(i, LogPoint{*time, *value});
+            if (store.readNumber(row, LogStore::Data1Column + i, value))
+                take(i, LogPoint{time, value});
     }
 }
 

@@ -266,23 +266,26 @@ QString LogStore::cellText(qsizetype row, int column) const
     return decode(cellBits(row, column));
 }
 
-std::optional<double> LogStore::numberOf(quint64 bits) const
+bool LogStore::numberOf(quint64 bits, double &number) const
 {
     if (holdsNumber(bits))
-        return std::bit_cast<double>(bits);
-    if (!holdsText(bits))
-        return NumberForm::value(bits & IndexBits);
-    const double value = textValues_[std::size_t(bits & IndexBits)];
-    if (std::isnan(value))
-        return std::nullopt;
-    return value;
+        number = std::bit_cast<double>(bits);
+    else if (!holdsText(bits))
+        number = NumberForm::value(bits & IndexBits);
+    else
+        number = textValues_[std::size_t(bits & IndexBits)];
+    return !std::isnan(number);
 }
 
 std::optional<double> LogStore::cellNumber(qsizetype row, int column) const
 {
-    if (!holds(row, column))
-        return std::nullopt;
-    return numberOf(cellBits(row, column));
+    double number = 0;
+    return readNumber(row, column, number) ? std::optional(number) : std::nullopt;
+}
+
+bool LogStore::readNumber(qsizetype row, int column, double &number) const
+{
+    return holds(row, column) && numberOf(cellBits(row, column), number);
 }
 
 bool LogStore::isTextCell(qsizetype row, int column) const

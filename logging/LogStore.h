@@ -63,6 +63,8 @@ public:
     QString cellText(qsizetype row, int column) const;
     // The number a cell holds or its text reads as; nothing for any other text ("--" etc.).
     std::optional<double> cellNumber(qsizetype row, int column) const;
+    // The same for loops over many cells: whether the cell holds a number, which goes to number.
+    bool readNumber(qsizetype row, int column, double &number) const;
     // Whether the cell keeps a text of its own (a number cell shows as its general number text).
     bool isTextCell(qsizetype row, int column) const;
     // The text of a cell that holds a number (with its general number text or a packed form of its
@@ -118,7 +120,7 @@ private:
     quint64 indexOfText(const QString &text);
     void putRow(const std::array<quint64, ColumnCount> &bits);
     QString decode(quint64 bits) const;
-    std::optional<double> numberOf(quint64 bits) const;
+    bool numberOf(quint64 bits, double &number) const;
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
     qsizetype rows_ = 0;

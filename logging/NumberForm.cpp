@@ -172,8 +172,9 @@ bool mayBeGeneralText(quint64 packed)
 {
     const Unpacked u = unpack(packed);
     const int magnitude = u.exponent < 0 ? -u.exponent : u.exponent;
-    return (packed & (Scientific | UpperE | ExponentPlus | Plus)) == (Scientific | UpperE) && u.exponentWidth == digitCount(quint64(magnitude))
-        && digitCount(u.digits) == u.decimals + 1 && (u.decimals == 0 || u.digits % 10 != 0);
+    return (packed & (Scientific | UpperE | ExponentPlus | Plus)) == (Scientific | UpperE)
+        && u.exponentWidth == digitCount(quint64(magnitude)) && digitCount(u.digits) == u.decimals + 1
+        && (u.decimals == 0 || u.digits % 10 != 0);
 }
 
 } // namespace NumberForm
