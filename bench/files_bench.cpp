@@ -24,9 +24,11 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <QMap>
 #include <functional>
@@ -145,14 +147,18 @@ public:
     }
 
     // Runs the action and waits until both windows show a log of `rows` rows; false after timeoutMs.
+    // The thread sleeps until something happens, as in the program's own event loop: a wait that
+    // spins would take a processor from the work it waits for.
     bool run(const std::function<void()> &action, qsizetype rows, int timeoutMs)
     {
         replaced_ = -1;
         painted_.clear();
+        QTimer wake;
+        wake.start(20);
         clock_.start();
         action();
         while (clock_.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (replaced_ >= 0 && program_.grid()->model()->rowCount() == rows && painted_.size() == 2)
                 return true;
         }
@@ -180,12 +186,15 @@ private:
     QMap<QObject *, qint64> painted_;
 };
 
-// Longest stall of the window's event loop over some milliseconds of doing nothing.
+// Longest stall of the window's event loop over some milliseconds of doing nothing, the thread
+// waiting in its event loop as in the program (QTest::qWait sleeps 10 ms at a time between events).
 double idleStallMs(int ms)
 {
     StallProbe probe;
     probe.start();
-    QTest::qWait(ms);
+    QEventLoop idle;
+    QTimer::singleShot(ms, &idle, &QEventLoop::quit);
+    idle.exec();
     probe.stop();
     return probe.longestMs();
 }
