@@ -23,8 +23,8 @@ constexpr qsizetype SampleBytes = 4096;
 constexpr qint64 PartedBytes = qint64(4) << 20;
 // Rows read before the room for the points is reckoned.
 constexpr qsizetype ReserveAfterRows = 1000;
-// Series of at least this many points in all are made on two threads, one each.
-constexpr std::size_t PartedPoints = 1 << 16;
+// A main series of at least this many points is made on a thread of its own.
+constexpr std::size_t BesidePoints = 1 << 16;
 
 bool isBlank(char16_t c)
 {
@@ -98,8 +98,16 @@ struct ScannedPart {
     bool separated = false;          // a line after the header held a ";"
     QString units[2];
 
-    // The part that follows this one in the file.
-    void join(ScannedPart &&next)
+    // Takes the points of the part that follows this one in the file (this one's lists have room).
+    void joinPoints(ScannedPart &next)
+    {
+        for (int i = 0; i < 2; ++i) {
+            points[i].insert(points[i].end(), next.points[i].begin(), next.points[i].end());
+            next.points[i] = {};
+        }
+    }
+    // Takes the rows of the part that follows this one in the file.
+    void joinRows(ScannedPart &&next)
     {
         separated = separated || next.separated;
         if (next.log.rowCount() == 0) {
@@ -109,11 +117,6 @@ struct ScannedPart {
         for (; blankLines > 0; --blankLines)
             log.appendTextRow({});
         log.appendRows(std::move(next.log));
-        for (int i = 0; i < 2; ++i) {
-            points[i].reserve(points[i].size() + next.points[i].size());
-            points[i].insert(points[i].end(), next.points[i].begin(), next.points[i].end());
-            next.points[i] = {};
-        }
         blankLines = next.blankLines;
     }
 };
@@ -282,31 +285,29 @@ void CsvScanner::endText()
     gatherPoints();
 }
 
-// The two series of a log's points; long ones on two threads.
-LogPoints seriesOf(std::vector<LogPoint> main, std::vector<LogPoint> second)
-{
-    LogPoints points;
-    if (main.size() + second.size() < PartedPoints) {
-        points.main = PointSeries(std::move(main));
-        points.second = PointSeries(std::move(second));
-        return points;
-    }
-    std::thread beside([&points, &second] { points.second = PointSeries(std::move(second)); });
-    points.main = PointSeries(std::move(main));
-    beside.join();
-    return points;
-}
-
-// The whole file scanned: the log that takes the log's place.
-CsvImport logOf(ScannedPart &&whole)
+// The whole file scanned, in one part or two: the log that takes the log's place. The points of a
+// long log become series beside the thread that joins the rows and makes the other series.
+CsvImport logOf(ScannedPart &&whole, ScannedPart *next = nullptr)
 {
     CsvImport result;
     LogStore &log = result.log;
-    if (whole.log.rowCount() > 0 && !whole.separated) {
+    const bool rows = whole.log.rowCount() > 0 || (next && next->log.rowCount() > 0);
+    if (rows && !whole.separated && !(next && next->separated)) {
         result.noReadingsReason = QStringLiteral("no line after the first holds fields separated by \";\"");
     } else {
+        if (next)
+            whole.joinPoints(*next);
+        std::thread beside;
+        if (whole.points[0].size() >= BesidePoints)
+            beside = std::thread([&result, &whole] { result.points.main = PointSeries(std::move(whole.points[0])); });
+        else
+            result.points.main = PointSeries(std::move(whole.points[0]));
+        if (next)
+            whole.joinRows(std::move(*next));
+        result.points.second = PointSeries(std::move(whole.points[1]));
+        if (beside.joinable())
+            beside.join();
         log = std::move(whole.log);
-        result.points = seriesOf(std::move(whole.points[0]), std::move(whole.points[1]));
     }
     log.setUnitHeaders(whole.units[0], whole.units[1]);
     result.readings = log.rowCount();
@@ -476,7 +477,9 @@ CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 s
             split = -1;
     }
 
-    CsvScanner scanner(order, false, (split < 0 ? total : split) / layout.unitBytes());
+    // Room for the points of the whole text, so those of the part after the split join them without
+    // a copy of these.
+    CsvScanner scanner(order, false, total / layout.unitBytes());
     PartDecoder decoder(layout.encoding, true, scanner);
     const std::atomic<bool> never{false};
     // The part before the split begins with the sample (after the byte-order mark).
@@ -512,9 +515,8 @@ CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 s
     case ReadEnd::Done:
         break;
     }
-    ScannedPart whole = scanner.take();
-    whole.join(later->take());
-    return {CsvFileImport::Read, {}, logOf(std::move(whole))};
+    ScannedPart next = later->take();
+    return {CsvFileImport::Read, {}, logOf(scanner.take(), &next)};
 }
 
 CsvImport readBytes(QByteArrayView bytes, qint64 splitNear, const ColumnOrder &order, TaskProgress *progress)
