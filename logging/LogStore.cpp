@@ -116,12 +116,13 @@ bool numberCellBits(QAnyStringView view, quint64 &bits)
         return true;
     }
     const std::optional<quint64> packed = NumberForm::pack(view);
-    if (packed && !NumberForm::mayBeGeneralText(*packed)) {
-        bits = SignBit | ExponentBits | *packed;
+    if (packed) {
+        bits = NumberForm::isGeneralText(*packed) ? std::bit_cast<quint64>(NumberForm::value(*packed)) : SignBit | ExponentBits | *packed;
         return true;
     }
-    // Only the exponent form of the general number text is left to check, the slow way.
-    if (packed || containsUpperE(view)) {
+    // Only the exponent form of the general number text with more digits than pack is left to
+    // check, the slow way.
+    if (containsUpperE(view)) {
         const QString text = view.toString();
         const std::optional<double> value = numberFromText(text);
         if (value && std::isfinite(*value) && generalNumberText(*value) == text) {
@@ -129,9 +130,7 @@ bool numberCellBits(QAnyStringView view, quint64 &bits)
             return true;
         }
     }
-    if (packed)
-        bits = SignBit | ExponentBits | *packed;
-    return packed.has_value();
+    return false;
 }
 } // namespace
 

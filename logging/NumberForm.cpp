@@ -177,4 +177,12 @@ bool mayBeGeneralText(quint64 packed)
         && (u.decimals == 0 || u.digits % 10 != 0);
 }
 
+bool isGeneralText(quint64 packed)
+{
+    // The digits of a text of at most ten digits (as packed) read back as themselves; the general
+    // number text writes the exponent form with one digit before the point, that digit not 0.
+    const Unpacked u = unpack(packed);
+    return mayBeGeneralText(packed) && u.digits != 0 && (u.exponent < -5 || u.exponent >= 15);
+}
+
 } // namespace NumberForm

@@ -28,5 +28,8 @@ QString text(quint64 packed);
 // Whether the text has the layout of the general number text's exponent form ("1.5E-7"), so it may
 // be that text.
 bool mayBeGeneralText(quint64 packed);
+// Whether the text is the general number text of its value, in its exponent form (values below
+// 0.00001 or from 10^15 on): such a text is kept as the number.
+bool isGeneralText(quint64 packed);
 
 } // namespace NumberForm

@@ -105,7 +105,10 @@ TEST(NumberForm, RandomNumberTextsReadBackExactlyWithTheCorrectlyRoundedValue)
             const int e = exponent(random);
             const QString digits = QString::number(std::abs(e));
             const qsizetype w = std::max<qsizetype>(width(random), digits.size());
-            text += QString::fromLatin1(random() % 2 ? "E" : "e") + QString::fromLatin1(e < 0 ? "-" : random() % 2 ? "+" : "")
+            text += QString::fromLatin1(random() % 2 ? "E" : "e")
+                + QString::fromLatin1(e < 0              ? "-"
+                                          : random() % 2 ? "+"
+                                                         : "")
                 + QString(w - digits.size(), u'0') + digits;
         }
         const std::optional<quint64> packed = NumberForm::pack(text);
@@ -121,13 +124,24 @@ TEST(NumberForm, RandomNumberTextsReadBackExactlyWithTheCorrectlyRoundedValue)
 
 TEST(NumberForm, TheGeneralNumberTextsExponentLayoutIsRecognised)
 {
+    // Whether the text has the layout, and whether it is the general number text of its value.
     const struct {
         const char *text;
         bool mayBeGeneral;
+        bool isGeneral;
     } cases[] = {
-        {"1.5E-7", true}, {"1E20", true},     {"-2.25E-9", true}, {"1.50E-7", false}, {"1.5E-07", false},
-        {"1.5e-7", false}, {"1.5E+20", false}, {"15E-8", false},   {"+1.5E-7", false}, {"0.00001", false},
+        {"1.5E-7", true, true},    {"1E20", true, true},           {"-2.25E-9", true, true},  {"1E15", true, true},
+        {"1E-6", true, true},      {"9.87654321E-12", true, true}, {"1E5", true, false},      {"1E-5", true, false},
+        {"9.5E14", true, false},   {"0E-7", true, false},          {"1.50E-7", false, false}, {"1.5E-07", false, false},
+        {"1.5e-7", false, false},  {"1.5E+20", false, false},      {"15E-8", false, false},   {"+1.5E-7", false, false},
+        {"0.00001", false, false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(NumberForm::mayBeGeneralText(*NumberForm::pack(QLatin1StringView(c.text))), c.mayBeGeneral) << c.text;
+    for (const auto &c : cases) {
+        const quint64 packed = *NumberForm::pack(QLatin1StringView(c.text));
+        EXPECT_EQ(NumberForm::mayBeGeneralText(packed), c.mayBeGeneral) << c.text;
+        EXPECT_EQ(NumberForm::isGeneralText(packed), c.isGeneral) << c.text;
+        if (c.isGeneral) {
+            EXPECT_EQ(generalNumberText(NumberForm::value(packed)), c.text);
+        }
+    }
 }
