@@ -493,10 +493,12 @@ TEST(CsvImport, PartsOfManyBlocksJoinWhole)
         EXPECT_EQ(progress.done, bytes.size());
         EXPECT_EQ(progress.total, bytes.size());
     }
-    // A file this large is read in two parts of its own accord.
+    // A file this large is read in two parts of its own accord, and exports to the same bytes again.
     TaskProgress progress;
-    expectSameRead(readCsvLog(bytes, NaturalColumnOrder, &progress), whole);
+    const CsvImport parted = readCsvLog(bytes, NaturalColumnOrder, &progress);
+    expectSameRead(parted, whole);
     EXPECT_EQ(progress.done, bytes.size());
+    EXPECT_EQ(exported(parted.log), bytes);
 }
 
 TEST(CsvImport, ACancelledReadOfALargeFileGivesNothing)
