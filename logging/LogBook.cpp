@@ -74,9 +74,10 @@ void LogBook::startRun(const QString &mainUnits, const QString &subUnits)
 {
     if (running() || busy())
         return;
-    // A run kept on a downloaded log plots against time, where the records have no place.
+    // A run kept on a downloaded log plots against time, where the records (which have no time
+    // stamps) have no place: no look at every record on the window's thread.
     if (points_.key != PointKey::ElapsedTime)
-        points_ = LogPoints::of(run_.Log);
+        points_ = LogPoints();
     run_.SetLogging(true, mainUnits, subUnits);
     points_.startSegment();
     runs_.push_back({QDateTime::currentDateTime(), 0, 0, run_.Log.ElapsedOffset});
