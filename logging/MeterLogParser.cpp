@@ -76,8 +76,8 @@ void MeterLogParser::storeRecord(QByteArrayView received)
     }
     log_.appendTextRow({cut(record, 1, p1 - 1), QLatin1StringView("--"), cut(record, p1, p2 - p1), cut(record, p2, record.size())});
     const qsizetype n = records_.load(std::memory_order_relaxed) + 1;
-    if (const std::optional<double> value = log_.cellNumber(n - 1, LogStore::Data1Column))
-        values_.add({double(n), *value});
+    if (double value = 0; log_.readNumber(n - 1, LogStore::Data1Column, value))
+        values_.add({double(n), value});
     records_.store(n, std::memory_order_relaxed);
     if (n <= TracedRecords)
         trace_ << QStringLiteral("Record ") + QString::number(n) + QStringLiteral(": '") + QLatin1StringView(record) + QLatin1Char('\'');
