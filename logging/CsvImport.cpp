@@ -155,10 +155,8 @@ public:
         thread_ = std::thread([this, encoding = layout.encoding] {
             PartDecoder decoder(encoding, false, scanner_);
             end_ = readPart(*device_, -1, decoder, progress_, stop_, counted_);
-            if (end_ == ReadEnd::Done) {
+            if (end_ == ReadEnd::Done)
                 decoder.end();
-                scanner_.endText();
-            }
         });
     }
     ~LaterPart()
@@ -174,7 +172,12 @@ public:
             thread_.join();
         return end_;
     }
-    ScannedPart take() { return scanner_.take(); }
+    // The part read whole, its text ended after a last line of fieldsBefore fields before the split.
+    ScannedPart take(int fieldsBefore)
+    {
+        scanner_.endText(fieldsBefore);
+        return scanner_.take();
+    }
     QString errorString() const { return device_->errorString(); }
     // Stops reading and takes back the bytes it counted from the progress.
     void abandon()
@@ -260,7 +263,7 @@ CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 s
     case ReadEnd::Done:
         break;
     }
-    ScannedPart next = later->take();
+    ScannedPart next = later->take(scanner.lastLineFields());
     return {CsvFileImport::Read, {}, scannedLog(scanner.take(), &next)};
 }
 

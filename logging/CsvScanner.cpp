@@ -87,6 +87,8 @@ void CsvScanner::endLine()
         part_.log.appendTextRow({cells_[0], cells_[1], cells_[2], cells_[3]});
     }
     cells_.fill({});
+    if (lineHasText_ || line_ == 0)
+        previousFields_ = field_;
     ++line_;
     field_ = 0;
     lineHasText_ = false;
@@ -166,10 +168,13 @@ void CsvScanner::gatherPoints()
         points.reserve(std::size_t(double(points.size()) * scale) + 64);
 }
 
-void CsvScanner::endText()
+void CsvScanner::endText(int fieldsBefore)
 {
+    // A last line with fewer fields than the line before it is a row cut off while it was being
+    // written: it is dropped.
     const QStringView rest(assembled_);
-    if (field_ > 0 || !trimmed(rest).isEmpty()) {
+    const bool cut = line_ > 0 && field_ + 1 < (previousFields_ > 0 ? previousFields_ : fieldsBefore);
+    if ((field_ > 0 || !trimmed(rest).isEmpty()) && !cut) {
         storeField(rest);
         endLine();
     }

@@ -35,8 +35,12 @@ public:
     void feed(QStringView text);
     // A part may end here: at the start of a line, outside double quotes.
     bool atLineStart() const { return !quoted_ && field_ == 0; }
-    // The text has ended: a last line without its line end counts when there is more than blanks on it.
-    void endText();
+    // The text has ended: a last line without its line end counts when there is more than blanks on
+    // it and no fewer fields than the line before it (for a part's first line, the last line of the
+    // part before, with fieldsBefore fields).
+    void endText(int fieldsBefore = 0);
+    // The fields of the last line with text so far.
+    int lastLineFields() const { return previousFields_; }
     ScannedPart take() { return std::move(part_); }
 
 private:
@@ -56,6 +60,7 @@ private:
     qsizetype line_;
     qsizetype gathered_ = 0; // rows whose points are gathered
     int field_ = 0;
+    int previousFields_ = 0; // the fields of the last line with text, the header included
     bool lineHasText_ = false;
     bool quoted_ = false;
     // A field that held a double quote, or went on from the last piece, is put together here;
