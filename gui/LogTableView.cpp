@@ -84,6 +84,7 @@ LogTableView::LogTableView(QWidget *parent) : QAbstractItemView(parent), header_
     setSelectionBehavior(SelectRows);
     setHorizontalScrollMode(ScrollPerPixel);
     setTabKeyNavigation(true);
+    ownDelegate_ = itemDelegate();
 }
 
 LogTableView::~LogTableView()
@@ -337,7 +338,9 @@ void LogTableView::updateGeometries()
     const int headerHeight = header_->isHidden()
         ? 0
         : std::clamp(header_->sizeHint().height(), header_->minimumHeight(), header_->maximumHeight());
-    setViewportMargins(0, headerHeight, 0, 0);
+    // Setting the margins lays out the scroll bars again, even when they stay as they are.
+    if (viewportMargins() != QMargins(0, headerHeight, 0, 0))
+        setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
 
@@ -392,6 +395,9 @@ void LogTableView::paintEvent(QPaintEvent *event)
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QItemSelectionModel *selection = selectionModel();
+    cellText_.prepare(option, style(), this);
+    painter.setFont(cellText_.font());
+    painter.setPen(cellText_.colour());
 
     // The columns in view, in the order they are shown.
     struct Column {
@@ -409,13 +415,21 @@ void LogTableView::paintEvent(QPaintEvent *event)
         const int y = rowY(row);
         for (const Column &c : columns) {
             const QModelIndex index = cell(int(row), c.logical);
-            option.rect = QRect(c.x, y, c.width - 1, rowHeight_ - 1);
+            const QRect rect(c.x, y, c.width - 1, rowHeight_ - 1);
+            QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+            const bool selected = selection && selection->isSelected(index);
+            const bool focused = focus && index == current;
+            // A plain cell: its text straight onto the grid, as the item delegate would draw it.
+            if (!selected && !focused && delegate == ownDelegate_ && cellText_.draw(painter, rect, index.data().toString()))
+                continue;
+            option.rect = rect;
             option.state = state;
-            if (selection && selection->isSelected(index))
+            if (selected)
                 option.state |= QStyle::State_Selected;
-            if (focus && index == current)
+            if (focused)
                 option.state |= QStyle::State_HasFocus;
-            itemDelegateForIndex(index)->paint(&painter, option, index);
+            delegate->paint(&painter, option, index);
+            painter.setPen(cellText_.colour());
         }
     }
 
