@@ -1,5 +1,6 @@
 #include "gui/CellText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -16,9 +17,9 @@ void CellText::prepare(const QStyleOptionViewItem &option, const QStyle *style, 
         return;
     prepared_ = true;
     font_ = option.font;
-    metrics_ = QFontMetricsF(font_);
-    ascent_ = metrics_.ascent();
-    lineHeight_ = qRound(metrics_.ascent() + metrics_.descent());
+    const QFontMetricsF metrics(font_);
+    ascent_ = metrics.ascent();
+    lineHeight_ = qRound(metrics.ascent() + metrics.descent());
     rawFont_ = QRawFont::fromFont(font_);
     glyphs_.assign(Slots, Glyph());
     pairs_.assign(std::size_t(Slots) * Slots, Glyph());
@@ -82,11 +83,13 @@ bool CellText::place(const QString &text, qreal &width)
 {
     indexes_.clear();
     places_.clear();
+    slots_.clear();
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int slot = slotOf(text[i]);
         if (slot < 0 || !glyph(slot).plain)
             return false;
+        slots_.push_back(slot);
         indexes_.push_back(glyph(slot).index);
         places_.emplace_back(x, 0);
         if (i + 1 == text.size()) {
@@ -102,6 +105,32 @@ bool CellText::place(const QString &text, qreal &width)
     return true;
 }
 
+bool CellText::shorten(qreal width)
+{
+    const std::size_t count = indexes_.size();
+    if (count < 2 || !glyph(Ellipsis).plain)
+        return false;
+    const qreal available = width - glyph(Ellipsis).advance;
+    std::size_t kept = 0;
+    if (available >= 0)
+        while (kept + 1 < count && places_[kept + 1].x() < available)
+            ++kept;
+    qreal x = 0;
+    if (kept > 0) {
+        const Glyph &last = pair(slots_[kept - 1], Ellipsis);
+        if (!last.plain)
+            return false;
+        x = places_[kept - 1].x() + last.advance;
+    }
+    indexes_.resize(kept);
+    places_.resize(kept);
+    if (available >= 0) {
+        indexes_.push_back(glyph(Ellipsis).index);
+        places_.emplace_back(x, 0);
+    }
+    return true;
+}
+
 bool CellText::draw(QPainter &painter, const QRect &cell, const QString &text)
 {
     if (text.isEmpty())
@@ -111,7 +140,7 @@ bool CellText::draw(QPainter &painter, const QRect &cell, const QString &text)
     // A line taller than the cell is cut to it by the delegate.
     if (lineHeight_ > cell.height() || !place(text, width))
         return false;
-    if (width > area.width() && !place(metrics_.elidedText(text, Qt::ElideRight, area.width()), width))
+    if (width > area.width() && !shorten(area.width()))
         return false;
     run_.setRawFont(rawFont_);
     run_.setRawData(indexes_.data(), places_.data(), int(indexes_.size()));

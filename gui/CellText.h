@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPointF>
 #include <QRawFont>
@@ -17,7 +16,7 @@ class QWidget;
 
 // Draws the text of a plain table cell as the item delegate draws it: in the view's font and text
 // colour, inside the focus margins, left-aligned and centred vertically, cut short with "…" when it
-// does not fit. The delegate lays each text out three times over; here the glyph of each printable
+// does not fit. The delegate lays each text out three times over (four when cut short); here the glyph of each printable
 // ASCII character, its advance, and its advance before each other such character are looked up once
 // per font, so a text of those characters (every number a log holds) goes to the painter as glyphs
 // in their places without being laid out. Any other text is left to the delegate.
@@ -55,10 +54,13 @@ private:
     // The glyphs of text and their places into glyphs_ and places_, and the text's width; false
     // when a character is not among those looked up.
     bool place(const QString &text, qreal &width);
+    // Cuts the placed text short to fit width as the text engine does: the longest start that ends
+    // before the width less the ellipsis, then the ellipsis; nothing where not even that fits.
+    // False for a text of one character or where the ellipsis is not among the glyphs looked up.
+    bool shorten(qreal width);
 
     QFont font_;
     bool prepared_ = false;
-    QFontMetricsF metrics_{QFont()};
     QRawFont rawFont_;
     qreal ascent_ = 0;
     int lineHeight_ = 0;
@@ -68,5 +70,6 @@ private:
     std::vector<Glyph> pairs_;
     std::vector<quint32> indexes_;
     std::vector<QPointF> places_;
+    std::vector<int> slots_;
     QGlyphRun run_;
 };
