@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <algorithm>
 #include <cstdlib>
@@ -345,9 +346,16 @@ void LogTableView::updateGeometries()
     header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
 
     const int whole = wholeRowsInView();
-    verticalScrollBar()->setRange(0, std::max(0, rowCount() - whole));
-    verticalScrollBar()->setPageStep(whole);
-    verticalScrollBar()->setSingleStep(1);
+    QScrollBar *down = verticalScrollBar();
+    const int last = std::max(0, rowCount() - whole);
+    {
+        // A longer log only moves the end of a scroll bar already shown, its value staying: nothing
+        // for the scroll area to lay out again, which it does on every change of range it hears of.
+        const QSignalBlocker quiet(down->minimum() == 0 && down->maximum() > 0 && last >= down->maximum() ? down : nullptr);
+        down->setRange(0, last);
+    }
+    down->setPageStep(whole);
+    down->setSingleStep(1);
     QScrollBar *across = horizontalScrollBar();
     across->setRange(0, std::max(0, header_->length() - area.width()));
     across->setPageStep(area.width());
