@@ -3,8 +3,8 @@
 #include "common/HelpOption.h"
 #include "common/TimeSpan.h"
 #include "display/KeyCommands.h"
-#include "link/HostPort.h"
 #include "logging/LogInterval.h"
+#include "settings/HostEntry.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsStore.h"
 
@@ -139,12 +139,12 @@ LogCommandLine parseLogCommandLine(const QStringList &arguments)
         o.connection.strCOMPort = p.value(serial);
     }
     if (p.isSet(host)) {
-        const std::optional<HostPort> address = hostPortFromText(p.value(host), ProgramInfo::DefaultTcpPort);
-        if (!address)
-            return bad(QStringLiteral("--host %1: not a host, host:port or [IPv6]:port").arg(p.value(host)));
+        const HostEntry address = readHostEntry(p.value(host));
+        if (!address.error.isEmpty())
+            return bad(QStringLiteral("--host %1: %2").arg(p.value(host), address.error));
         o.connection.ConnectionKind = Network;
-        o.connection.strTCPHost = address->host;
-        o.connection.iTCPPort = address->port;
+        o.connection.strTCPHost = address.host;
+        o.connection.iTCPPort = address.port.value_or(ProgramInfo::DefaultTcpPort);
     }
     if (p.isSet(reconnect)) {
         o.connection.reconnect = true;

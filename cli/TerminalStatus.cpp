@@ -65,6 +65,11 @@ void TerminalStatus::write(QString line)
 
 void TerminalStatus::message(const QString &line)
 {
+    // Lines of statuses: the status just written says it already.
+    if (!terminal_ && !shown_.isEmpty() && statusLineText(line) == shown_) {
+        shown_.clear();
+        return;
+    }
     if (lineOpen_) {
         std::fputs("\r\x1b[K", stream_);
         lineOpen_ = false;

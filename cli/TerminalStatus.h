@@ -17,7 +17,8 @@ QString runStatusText(const RunFigures &figures);
 
 // The status on standard error: on a terminal one line, written over (at most ten times a
 // second); elsewhere nothing, or with verbose a line for each status, the run's progress at most
-// once a second (its last one always). Messages are whole lines that stay.
+// once a second (its last one always). Messages are whole lines that stay; as lines, one that
+// repeats the status just written is not written again.
 class TerminalStatus {
 public:
     TerminalStatus(std::FILE *stream, bool terminal, bool verbose);

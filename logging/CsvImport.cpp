@@ -73,6 +73,7 @@ private:
     std::array<LogCell, LogStore::ColumnCount> cells_{};
     qsizetype line_ = 0;
     int field_ = 0;
+    int previousFields_ = 0; // the fields of the last line with text, the header included
     bool lineHasText_ = false;
     qsizetype blankLines_ = 0; // blank lines not yet followed by a line with text
     bool separated_ = false;   // a line after the header held a ";"
@@ -109,6 +110,8 @@ void CsvScanner::endLine()
         result_.log.appendRow(cells_);
         cells_.fill({});
     }
+    if (lineHasText_ || line_ == 0)
+        previousFields_ = field_;
     ++line_;
     field_ = 0;
     lineHasText_ = false;
@@ -161,9 +164,11 @@ void CsvScanner::feed(QStringView text)
 
 CsvImport CsvScanner::finish()
 {
-    // A last line without its line end counts when there is more than blanks on it.
+    // A last line without its line end counts when there is more than blanks on it, unless it has
+    // fewer fields than the line before it: then it is a row cut off while it was being written.
     const QStringView rest(assembled_);
-    if (field_ > 0 || !trimmed(rest).isEmpty()) {
+    const bool cut = line_ > 0 && field_ + 1 < previousFields_;
+    if ((field_ > 0 || !trimmed(rest).isEmpty()) && !cut) {
         storeField(rest);
         endLine();
     }

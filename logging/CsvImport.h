@@ -25,7 +25,8 @@ struct CsvImport {
 // after the fourth are ignored. Fields are split at ";" and lines at line feeds, except inside
 // double quotes, which are not kept (two in a row inside quotes stand for one); blanks and control
 // characters around a field are dropped. A last line without its line end counts when it holds
-// more than blanks; blank lines at the end add no rows. A file in which no line after the header
+// more than blanks and no fewer fields than the line before it (fewer: a row cut off by a program
+// stopped while writing it, dropped); blank lines at the end add no rows. A file in which no line after the header
 // holds a ";" is not a log: it gives no readings, and says so. Any bytes at all give a result.
 CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order = NaturalColumnOrder, TaskProgress *progress = nullptr);
 

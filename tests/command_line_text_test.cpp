@@ -1,15 +1,9 @@
-// Texts a command line gives: durations, network addresses, second-display functions.
+// Texts a command line gives: durations, second-display functions.
 #include "QtPrinters.h"
 #include "common/TimeSpan.h"
 #include "display/KeyCommands.h"
-#include "link/HostPort.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const HostPort &a, std::ostream *os)
-{
-    *os << a.host.toStdString() << " port " << a.port;
-}
 
 TEST(DurationText, NumbersWithTheirUnits)
 {
@@ -42,37 +36,6 @@ TEST(DurationText, NumbersWithTheirUnits)
     };
     for (const auto &c : cases)
         EXPECT_EQ(durationFromText(QString::fromLatin1(c.text)), c.ms) << c.text;
-}
-
-TEST(HostPortText, HostsPortsAndIpv6)
-{
-    const struct {
-        const char *text;
-        std::optional<HostPort> address;
-    } cases[] = {
-        {"meter.lab", HostPort{"meter.lab", 9221}},
-        {"127.0.0.1:5025", HostPort{"127.0.0.1", 5025}},
-        {"[::1]", HostPort{"::1", 9221}},
-        {"[::1]:9300", HostPort{"::1", 9300}},
-        {"::1", HostPort{"::1", 9221}},
-        {"fe80::1:2", HostPort{"fe80::1:2", 9221}},
-        {"host:65535", HostPort{"host", 65535}},
-        {"", std::nullopt},
-        {":9221", std::nullopt},
-        {"host:", std::nullopt},
-        {"host:0", std::nullopt},
-        {"host:65536", std::nullopt},
-        {"host:-1", std::nullopt},
-        {"host:92x", std::nullopt},
-        {"host:0009221", std::nullopt},
-        {"[::1", std::nullopt},
-        {"[::1]x", std::nullopt},
-        {"[::1]:", std::nullopt},
-        {"[]:9221", std::nullopt},
-        {"a]b", std::nullopt},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(hostPortFromText(QString::fromLatin1(c.text), 9221), c.address) << c.text;
 }
 
 TEST(KeyCommands, SecondDisplayFunctionsAsTheKeysSendThem)

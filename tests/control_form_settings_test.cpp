@@ -228,7 +228,7 @@ TEST_F(ControlFormSettings, ConfirmedSettingsDialogsWriteTheFileAndACrashKeepsTh
 
         // Cancelled dialogs write nothing.
         const QByteArray written = fileBytes(path);
-        program.chooseNetworkHost("10.0.0.9", "CancelButton");
+        program.chooseNetworkHost("127.0.0.9", "CancelButton");
         program.chooseInterval("7", "CancelButton");
         EXPECT_EQ(fileBytes(path), written);
         EXPECT_TRUE(MessageBox::takeAsked().isEmpty());

@@ -122,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"V", "Hz"},
                  {"2", "1", "1.6", "7"},
                  1},
+        TextCase{"a last line cut off before its last field is dropped",
+                 "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.",
+                 1,
+                 {"V", "Hz"},
+                 {"1", "0", "1.5", "--"},
+                 0},
+        TextCase{"a file of short lines keeps its last line without line end",
+                 "Data Log;\"x\";V\r\n1;5\r\n2;6",
+                 2,
+                 {"V", ""},
+                 {"2", "6", "", ""},
+                 6},
         TextCase{"blanks after the last line end are no line",
                  "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n \t",
                  1,
@@ -163,6 +175,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1", "2", "say \"hi\"", ""},
                  2}),
     CaseNamedBy<&TextCase::what>());
+
+// A program stopped while it wrote its last row leaves that row cut anywhere: the rows before it
+// come back whole, and the cut row is dropped or, when only its last field is cut, kept with the
+// fields before it whole.
+TEST(CsvImport, ARowCutAnywhereLeavesTheRowsBeforeItWhole)
+{
+    LogStore log;
+    log.setUnitHeaders("VDC", "Hz");
+    log.appendRow(readingRow(1, 0.5, 1.2345, 50.01));
+    log.appendRow(readingRow(2, 1.5, -0.00012, 49.99));
+    const QByteArray whole = exported(log);
+    const qsizetype lastRowStart = whole.lastIndexOf(QByteArray("\r\0\n\0", 4), whole.size() - 5) + 4;
+    for (qsizetype cut = lastRowStart; cut < whole.size(); ++cut) {
+        const CsvImport back = readCsvLog(whole.first(cut));
+        ASSERT_GE(back.readings, 1) << cut;
+        EXPECT_EQ(row(back.log, 0), row(log, 0)) << cut;
+        if (back.readings == 2)
+            EXPECT_EQ(row(back.log, 1).first(3), row(log, 1).first(3)) << cut;
+    }
+}
 
 TEST(CsvImport, AFileWithoutSemicolonsSaysItHoldsNoLog)
 {

@@ -35,7 +35,7 @@ TEST_P(ReadHostEntry, HostAndPortOrWhyNot)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadHostEntry,
     ::testing::Values(
-        HostCase{"IPv4 address", "192.168.1.72", "192.168.1.72", std::nullopt},
+        HostCase{"IPv4 address", "127.0.0.72", "127.0.0.72", std::nullopt},
         HostCase{"IPv4 with port", "127.0.0.1:35393", "127.0.0.1", 35393},
         HostCase{"host name", "meter-3.lab.example", "meter-3.lab.example", std::nullopt},
         HostCase{"host name with port", "localhost:9222", "localhost", 9222},
@@ -70,7 +70,7 @@ TEST(HostPortText, BracketsIpv6AndShowsTheUsualPortOnlyInTheJoinedForm)
     EXPECT_EQ(hostEntryText("::1", 35393), "[::1]:35393");
     EXPECT_EQ(hostEntryText("", 35393), "");
     // What the field shows reads back as the same host and port.
-    for (const auto &[host, port] : {std::pair<QString, int>{"::1", 4000}, {"meter.lab", 9221}, {"10.0.0.2", 1}}) {
+    for (const auto &[host, port] : {std::pair<QString, int>{"::1", 4000}, {"meter.lab", 9221}, {"127.0.0.2", 1}}) {
         const HostEntry back = readHostEntry(hostEntryText(host, port));
         EXPECT_EQ(back.host, host);
         EXPECT_EQ(back.port.value_or(9221), port);

@@ -263,4 +263,12 @@ TEST(TerminalStatus, OneLineOnATerminalLinesWhenVerboseNothingOtherwise)
                       }),
               "one\nlink lost\n");
     EXPECT_EQ(written(true, false, [](TerminalStatus &s) { s.show("one"); }), "\rone\x1b[K\n");
+    // A message that is the status just written as a line is not written again.
+    const auto statusThenTheSameMessage = [](TerminalStatus &s) {
+        s.show("Log file is empty");
+        s.message("Log file is empty");
+    };
+    EXPECT_EQ(written(false, true, statusThenTheSameMessage), "Log file is empty\n");
+    EXPECT_EQ(written(false, false, statusThenTheSameMessage), "k472-log: Log file is empty\n");
+    EXPECT_EQ(written(true, false, statusThenTheSameMessage), "\rLog file is empty\x1b[K\r\x1b[Kk472-log: Log file is empty\n");
 }
