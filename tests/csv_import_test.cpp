@@ -191,8 +191,9 @@ TEST(CsvImport, ARowCutAnywhereLeavesTheRowsBeforeItWhole)
         const CsvImport back = readCsvLog(whole.first(cut));
         ASSERT_GE(back.readings, 1) << cut;
         EXPECT_EQ(row(back.log, 0), row(log, 0)) << cut;
-        if (back.readings == 2)
+        if (back.readings == 2) {
             EXPECT_EQ(row(back.log, 1).first(3), row(log, 1).first(3)) << cut;
+        }
     }
 }
 
