@@ -1,7 +1,8 @@
 // The data logger at the sizes bench users reach: resident memory per reading at ten million
 // readings (the log alone, and with the table and graph windows shown), the window thread's cost per
-// appended reading with both windows shown and following, the table's answers to the user at ten
-// million rows, and the window's longest stall while logging from the simulator beside the same
+// appended reading with both windows shown and following, the longest stall while appending across
+// the point where containers that double would grow, the table's answers to the user at ten million
+// rows, and the window's longest stall while logging from the simulator beside the same
 // window not logging. scripts/bench runs it under Xvfb; scripts/bench --counts counts the
 // instructions per appended reading under callgrind.
 #include "bench/BenchSupport.h"
@@ -15,6 +16,7 @@
 #include "logging/LogViewUpdater.h"
 #include "sim/Simulator.h"
 #include "tests/PaintCounter.h"
+#include "tests/StallProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -229,6 +231,57 @@ void BM_LogAppendUiCost(benchmark::State &state)
     reportLoad(state);
 }
 
+// The window thread's longest stall while readings are appended one at a time across 2^23 readings
+// logged (the point near ten million where a container that doubles as the log grows would copy
+// itself: the graph's points and their block figures, the store's list of chunks), both windows
+// shown and following: the longest of the readings from 500 before it to 500 after it, each from
+// the reading into the log until both windows have repainted (and the thread's own CPU time in that
+// reading). Beside it the window idle over the same log for as long: its event loop's longest
+// stall.
+void BM_AppendGrowthStall(benchmark::State &state)
+{
+    const qsizetype growth = qsizetype(1) << benchSize(23, 16);
+    constexpr qsizetype Around = 500, WarmUp = 100;
+    for (auto _ : state) {
+        auto windows = std::make_unique<LogWindows>();
+        windows->append(growth - Around - WarmUp);
+        windows->updater.updateNow();
+        if (!windows->show(true))
+            return state.SkipWithError("windows not shown");
+        // The first readings after the windows show, not measured: their first paints.
+        for (qsizetype i = 0; i < WarmUp; ++i) {
+            windows->append(1);
+            windows->updater.updateNow();
+            QApplication::processEvents();
+        }
+        QElapsedTimer phase;
+        phase.start();
+        qint64 longest = 0, longestCpu = 0;
+        while (windows->readings < growth + Around) {
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 cpu = threadCpuNs();
+            windows->append(1);
+            windows->updater.updateNow();
+            QApplication::processEvents();
+            longest = std::max(longest, clock.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadCpuNs() - cpu);
+        }
+        const int appendingMs = int(phase.elapsed());
+        if (!windows->lastRowInView())
+            return state.SkipWithError("the table did not follow the newest reading");
+        StallProbe idle;
+        idle.start();
+        QTest::qWait(std::max(appendingMs, 1000));
+        idle.stop();
+        reportStall(state, "longest_append_ms", double(longest) / 1e6);
+        state.counters["longest_append_cpu_ms"] = double(longestCpu) / 1e6;
+        reportStall(state, "idle_longest_stall_ms", idle.longestMs());
+        state.counters["readings_logged"] = double(windows->readings);
+        windows.reset();
+    }
+}
+
 // The table window over range(0) rows answering the user, each from the action until the table is
 // painted: Ctrl+End to the last row (and Ctrl+Home back), the ID column dragged to the end (and
 // back), the window made larger (and back). The longest of ten of each.
@@ -364,6 +417,7 @@ BENCHMARK(BM_LogAppendUiCost)
     ->ArgName("logged")
     ->Unit(benchmark::kMicrosecond)
     ->Apply(countedOnceOrThreeRuns);
+BENCHMARK(BM_AppendGrowthStall)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 BENCHMARK(BM_LogTableAnswers)->Arg(TenMillion)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(threeRuns);
 // Pairs: not logging (the baseline) and logging, over an empty log and over ten million readings.
 BENCHMARK(BM_LoggingStall)

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <algorithm>
 #include <cstdlib>
@@ -84,6 +85,7 @@ LogTableView::LogTableView(QWidget *parent) : QAbstractItemView(parent), header_
     setSelectionBehavior(SelectRows);
     setHorizontalScrollMode(ScrollPerPixel);
     setTabKeyNavigation(true);
+    ownDelegate_ = itemDelegate();
 }
 
 LogTableView::~LogTableView()
@@ -337,14 +339,23 @@ void LogTableView::updateGeometries()
     const int headerHeight = header_->isHidden()
         ? 0
         : std::clamp(header_->sizeHint().height(), header_->minimumHeight(), header_->maximumHeight());
-    setViewportMargins(0, headerHeight, 0, 0);
+    // Setting the margins lays out the scroll bars again, even when they stay as they are.
+    if (viewportMargins() != QMargins(0, headerHeight, 0, 0))
+        setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
 
     const int whole = wholeRowsInView();
-    verticalScrollBar()->setRange(0, std::max(0, rowCount() - whole));
-    verticalScrollBar()->setPageStep(whole);
-    verticalScrollBar()->setSingleStep(1);
+    QScrollBar *down = verticalScrollBar();
+    const int last = std::max(0, rowCount() - whole);
+    {
+        // A longer log only moves the end of a scroll bar already shown, its value staying: nothing
+        // for the scroll area to lay out again, which it does on every change of range it hears of.
+        const QSignalBlocker quiet(down->minimum() == 0 && down->maximum() > 0 && last >= down->maximum() ? down : nullptr);
+        down->setRange(0, last);
+    }
+    down->setPageStep(whole);
+    down->setSingleStep(1);
     QScrollBar *across = horizontalScrollBar();
     across->setRange(0, std::max(0, header_->length() - area.width()));
     across->setPageStep(area.width());
@@ -392,6 +403,9 @@ void LogTableView::paintEvent(QPaintEvent *event)
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QItemSelectionModel *selection = selectionModel();
+    cellText_.prepare(option, style(), this);
+    painter.setFont(cellText_.font());
+    painter.setPen(cellText_.colour());
 
     // The columns in view, in the order they are shown.
     struct Column {
@@ -409,13 +423,21 @@ void LogTableView::paintEvent(QPaintEvent *event)
         const int y = rowY(row);
         for (const Column &c : columns) {
             const QModelIndex index = cell(int(row), c.logical);
-            option.rect = QRect(c.x, y, c.width - 1, rowHeight_ - 1);
+            const QRect rect(c.x, y, c.width - 1, rowHeight_ - 1);
+            QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+            const bool selected = selection && selection->isSelected(index);
+            const bool focused = focus && index == current;
+            // A plain cell: its text straight onto the grid, as the item delegate would draw it.
+            if (!selected && !focused && delegate == ownDelegate_ && cellText_.draw(painter, rect, index.data().toString()))
+                continue;
+            option.rect = rect;
             option.state = state;
-            if (selection && selection->isSelected(index))
+            if (selected)
                 option.state |= QStyle::State_Selected;
-            if (focus && index == current)
+            if (focused)
                 option.state |= QStyle::State_HasFocus;
-            itemDelegateForIndex(index)->paint(&painter, option, index);
+            delegate->paint(&painter, option, index);
+            painter.setPen(cellText_.colour());
         }
     }
 

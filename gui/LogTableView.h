@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/CellText.h"
+
 #include <QAbstractItemView>
 
 class QHeaderView;
@@ -8,7 +10,9 @@ class QHeaderView;
 // per row, so appending rows, scrolling, painting and resizing cost the same at ten rows or ten
 // million (an item view's row header keeps a record per row and walks them all after each
 // insertion). The columns sit in a header the user can resize and reorder; a selection takes
-// whole rows. The vertical scroll bar counts rows.
+// whole rows. The vertical scroll bar counts rows. Cells show the model's display text as the item
+// delegate draws a text cell (the model gives no other roles); the view draws that text itself
+// (CellText) unless the cell is selected or current, or another delegate paints it.
 class LogTableView : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -59,6 +63,9 @@ private:
     int columnNextTo(int column, int step) const;
 
     QHeaderView *header_;
+    // The item delegate the view came with: cells it would paint, the view draws itself.
+    QAbstractItemDelegate *ownDelegate_ = nullptr;
+    CellText cellText_;
     int rowHeight_ = 21;
     bool updatingGeometries_ = false;
 };

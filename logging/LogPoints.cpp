@@ -18,13 +18,39 @@ void forEachPoint(const LogStore &store, qsizetype from, qsizetype to, Take take
     }
 }
 
+// Gathers points into a series as they come: straight into place while they come in time order
+// (as a log's rows almost always do), else into a list sorted at the end.
+class Gathering {
+public:
+    void take(LogPoint p)
+    {
+        if (unordered_.empty() && (series_.isEmpty() || series_.at(series_.size() - 1).time <= p.time)) {
+            series_.add(p);
+            return;
+        }
+        if (unordered_.empty()) {
+            unordered_.reserve(std::size_t(series_.size()) + 1);
+            for (qsizetype i = 0; i < series_.size(); ++i)
+                unordered_.push_back(series_.at(i));
+            series_.clear();
+        }
+        unordered_.push_back(p);
+    }
+
+    PointSeries finish() { return unordered_.empty() ? std::move(series_) : PointSeries(std::move(unordered_)); }
+
+private:
+    PointSeries series_;
+    std::vector<LogPoint> unordered_;
+};
+
 } // namespace
 
 LogPoints LogPoints::of(const LogStore &store)
 {
-    std::vector<LogPoint> main, second;
-    gather(store, 0, store.rowCount(), main, second);
-    return {PointSeries(std::move(main)), PointSeries(std::move(second))};
+    Gathering gathered[2];
+    forEachPoint(store, 0, store.rowCount(), [&gathered](int i, LogPoint p) { gathered[i].take(p); });
+    return {gathered[0].finish(), gathered[1].finish()};
 }
 
 void LogPoints::gather(const LogStore &store, qsizetype from, qsizetype to, std::vector<LogPoint> &main, std::vector<LogPoint> &second)
@@ -34,11 +60,11 @@ void LogPoints::gather(const LogStore &store, qsizetype from, qsizetype to, std:
 
 LogPoints LogPoints::ofRecords(const LogStore &store)
 {
-    std::vector<LogPoint> values;
+    PointSeries values;
     for (qsizetype row = 0; row < store.rowCount(); ++row)
         if (const std::optional<double> value = store.cellNumber(row, LogStore::Data1Column))
-            values.push_back({double(row + 1), *value});
-    return {PointSeries(std::move(values)), PointSeries(), PointKey::RecordNumber};
+            values.add({double(row + 1), *value});
+    return {std::move(values), PointSeries(), PointKey::RecordNumber};
 }
 
 void LogPoints::startSegment()

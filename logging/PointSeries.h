@@ -4,6 +4,8 @@
 #include "logging/LogSummary.h"
 
 #include <QtGlobal>
+#include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,18 +19,28 @@ struct LogPoint {
 // The points of one data column of the log, kept in time order whatever order they came in (a
 // point joins after those of the same time), with the figures of each block of BlockSize points,
 // so the extremes and statistics of any stretch cost the points of two partial blocks plus one
-// look per whole block. Adding a point later than every other costs a constant.
+// look per whole block. Adding a point later than every other costs a constant. The points live
+// in chunks of ChunkSize with their blocks' figures: a growing series never moves the points it
+// holds, so no point added costs a copy of the series.
 class PointSeries {
 public:
     static constexpr qsizetype BlockSize = 256;
+    static constexpr int ChunkShift = 14;
+    static constexpr qsizetype ChunkSize = qsizetype(1) << ChunkShift;
 
-    PointSeries() = default;
+    PointSeries();
     // Takes the points in any order.
     explicit PointSeries(std::vector<LogPoint> points);
+    ~PointSeries();
+    PointSeries(PointSeries &&other) noexcept;
+    PointSeries &operator=(PointSeries &&other) noexcept;
 
-    qsizetype size() const { return qsizetype(points_.size()); }
-    bool isEmpty() const { return points_.empty(); }
-    const LogPoint &at(qsizetype index) const { return points_[std::size_t(index)]; }
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    const LogPoint &at(qsizetype index) const
+    {
+        return chunks_[std::size_t(index >> ChunkShift)]->points[std::size_t(index & (ChunkSize - 1))];
+    }
 
     void add(LogPoint point);
     void clear();
@@ -53,11 +65,27 @@ public:
     qsizetype allocatedBytes() const;
 
 private:
-    void addToBlocks(qsizetype index);
+    static constexpr qsizetype BlocksPerChunk = ChunkSize / BlockSize;
+    static_assert(ChunkSize % BlockSize == 0);
+    struct Chunk {
+        std::array<LogPoint, ChunkSize> points;
+        std::array<LogSummary, BlocksPerChunk> blocks;
+    };
+
+    LogPoint &pointAt(qsizetype index);
+    LogSummary &blockAt(qsizetype block);
+    const LogSummary &blockAt(qsizetype block) const;
+    // Room for one more point at the end.
+    void makeRoom();
+    // Counts point `index` into its block's figures (the first point of a block starts them).
+    int countInBlock(qsizetype index);
+    // The first point for which before(point) is false; the points are in time order.
+    template <class Before>
+    qsizetype firstNot(Before before) const;
     LogSummary scan(qsizetype first, qsizetype end) const;
 
-    std::vector<LogPoint> points_;
-    std::vector<LogSummary> blocks_; // the figures of each run of BlockSize points
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    qsizetype size_ = 0;
     LogSummary total_;
     std::vector<qsizetype> segmentStarts_;
 };

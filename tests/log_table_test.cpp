@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -319,4 +320,76 @@ TEST_F(LogTableViewTest, CellsFollowTheColumnHeader)
     view.horizontalHeader()->moveSection(0, 3);
     EXPECT_EQ(view.indexAt(QPoint(5, 5)), model.index(0, 1));
     EXPECT_EQ(view.visualRect(model.index(0, 0)).left(), view.horizontalHeader()->sectionViewportPosition(0));
+}
+
+namespace {
+
+// A few rows of texts as logs hold them, short and long.
+class TextRows : public QAbstractTableModel {
+public:
+    explicit TextRows(std::vector<QStringList> rows) : rows_(std::move(rows)) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(rows_[std::size_t(index.row())][index.column()]) : QVariant();
+    }
+
+private:
+    std::vector<QStringList> rows_;
+};
+
+// Pixels in which two pictures differ (all of them when their sizes differ).
+qint64 differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return qint64(std::max(a.width() * a.height(), b.width() * b.height()));
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+} // namespace
+
+// The cells the view draws itself look exactly as the item delegate paints them: the viewport
+// drawn by the view and drawn with a delegate painting every cell are the same picture, in the
+// view's font and a larger bold one, enabled and disabled, with the log's column widths and narrow
+// ones that cut texts short.
+TEST(LogTableViewLook, CellsLookAsTheItemDelegatePaintsThem)
+{
+    TextRows model({{"1", "0", "1.5", "--"},
+                    {"10000000", "499999.95", "1.00010e+00", ""},
+                    {"123456789012", "1.2E-06", "a text far too long for its column", "-0.000123"},
+                    {"9", "1E+300", "Vdc", "OVLOAD"},
+                    {"17", "2.5 \u03a9", "two\nlines", "caf\u00e9"}});
+    QFont bold = QApplication::font();
+    bold.setPointSize(12);
+    bold.setBold(true);
+    for (const bool enabled : {true, false}) {
+        for (const QFont &font : {QApplication::font(), bold}) {
+            for (const std::array<int, 4> &widths : {std::array{57, 152, 100, 100}, std::array{12, 40, 100, 30}}) {
+                SCOPED_TRACE(testing::Message()
+                             << "enabled " << enabled << ", " << font.toString().toStdString() << ", first width " << widths[0]);
+                LogTableView view;
+                view.setModel(&model);
+                for (int c = 0; c < 4; ++c)
+                    view.setColumnWidth(c, widths[std::size_t(c)]);
+                view.setFont(font);
+                view.setEnabled(enabled);
+                view.resize(440, 235);
+                view.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+                QAbstractItemDelegate *own = view.itemDelegate();
+                ASSERT_NE(own, nullptr); // the delegate whose cells the view draws itself
+                const QImage drawn = view.viewport()->grab().toImage();
+                QStyledItemDelegate delegate;
+                view.setItemDelegate(&delegate);
+                const QImage painted = view.viewport()->grab().toImage();
+                view.setItemDelegate(own);
+                EXPECT_EQ(differingPixels(drawn, painted), 0);
+            }
+        }
+    }
 }

@@ -245,6 +245,168 @@ TEST(PointSeries, StretchesOfLineBeginWhereRunsBegin)
     EXPECT_TRUE(series.segmentStarts().empty());
 }
 
+namespace {
+
+// A plain reference of a series: all points in one list kept in time order (a point after those of
+// its time), the stretch starts moving on with the points after them.
+struct PlainSeries {
+    std::vector<LogPoint> points;
+    std::vector<qsizetype> starts;
+
+    void add(LogPoint p)
+    {
+        const auto place = std::upper_bound(points.begin(), points.end(), p,
+                                            [](const LogPoint &a, const LogPoint &b) { return a.time < b.time; });
+        const qsizetype index = place - points.begin();
+        points.insert(place, p);
+        for (qsizetype &start : starts)
+            start += start > index ? 1 : 0;
+    }
+    void startSegment()
+    {
+        const qsizetype size = qsizetype(points.size());
+        if (size > 0 && (starts.empty() || starts.back() != size))
+            starts.push_back(size);
+    }
+    LogSummary summary(double lower, double upper) const
+    {
+        LogSummary s;
+        double sum = 0;
+        for (const LogPoint &p : points) {
+            if (p.time < lower || p.time > upper)
+                continue;
+            s.min = s.count == 0 ? p.value : std::min(s.min, p.value);
+            s.max = s.count == 0 ? p.value : std::max(s.max, p.value);
+            s.firstTime = s.count == 0 ? p.time : s.firstTime;
+            s.lastTime = p.time;
+            sum += p.value;
+            ++s.count;
+        }
+        if (s.count == 0)
+            return s;
+        s.mean = sum / double(s.count);
+        for (const LogPoint &p : points)
+            if (p.time >= lower && p.time <= upper)
+                s.m2 += (p.value - s.mean) * (p.value - s.mean);
+        return s;
+    }
+};
+
+void expectSamePoints(const PointSeries &series, const PlainSeries &plain)
+{
+    ASSERT_EQ(series.size(), qsizetype(plain.points.size()));
+    for (qsizetype i = 0; i < series.size(); ++i)
+        ASSERT_EQ(series.at(i), plain.points[std::size_t(i)]) << i;
+    EXPECT_EQ(series.segmentStarts(), plain.starts);
+}
+
+} // namespace
+
+// Several chunks of points, mostly in time order with repeated times, some sorted in far back, runs
+// starting now and then: the points, the stretches, the times found, the figures of any stretch of
+// time and the value range of any stretch of points (chunk edges above all) are those of one plain
+// list.
+TEST(PointSeries, RandomPointsOverSeveralChunksMatchAPlainList)
+{
+    constexpr qsizetype Count = 3 * PointSeries::ChunkSize + 123;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> value(1.5, 0.2);
+    PointSeries series;
+    PlainSeries plain;
+    double newest = 0;
+    for (qsizetype i = 0; i < Count; ++i) {
+        const double u = unit(random);
+        double time = newest;
+        if (u < 0.0025)
+            time = std::floor(unit(random) * newest * 20) / 20; // back in time, often onto a time there is
+        else if (u > 0.2)
+            time = newest += 0.05;
+        const LogPoint p{time, value(random)};
+        series.add(p);
+        plain.add(p);
+        if (i % 10007 == 5000) {
+            series.startSegment();
+            plain.startSegment();
+        }
+    }
+    expectSamePoints(series, plain);
+    EXPECT_EQ(series.timeSpan(), (AxisSpan{plain.points.front().time, plain.points.back().time}));
+    expectClose(series.summary(), plain.summary(-HUGE_VAL, HUGE_VAL));
+
+    const auto byTime = [](const LogPoint &a, const LogPoint &b) { return a.time < b.time; };
+    std::vector<std::pair<qsizetype, qsizetype>> stretches; // index ranges
+    for (qsizetype edge = PointSeries::ChunkSize; edge < Count; edge += PointSeries::ChunkSize)
+        for (const qsizetype before : {1, 2, 300})
+            for (const qsizetype after : {0, 1, 255, 256, 257})
+                stretches.push_back({edge - before, std::min(edge + after, Count)});
+    for (int trial = 0; trial < 300; ++trial) {
+        const qsizetype first = qsizetype(unit(random) * Count);
+        stretches.push_back({first, first + qsizetype(unit(random) * double(Count - first))});
+    }
+    for (const auto &[first, end] : stretches) {
+        SCOPED_TRACE(testing::Message() << first << ".." << end);
+        const auto [min, max] = std::minmax_element(plain.points.begin() + first, plain.points.begin() + end,
+                                                    [](const LogPoint &a, const LogPoint &b) { return a.value < b.value; });
+        const std::optional<AxisSpan> span = series.valueSpan(first, end);
+        ASSERT_EQ(span.has_value(), first < end);
+        if (span) {
+            EXPECT_EQ(span->lower, min->value);
+            EXPECT_EQ(span->upper, max->value);
+        }
+        // The same stretch as times: from the time of its first point to that of its last.
+        const double lower = plain.points[std::size_t(first)].time, upper = plain.points[std::size_t(std::max(first, end - 1))].time;
+        expectClose(series.summary(lower, upper), plain.summary(lower, upper));
+        EXPECT_EQ(series.firstFrom(lower),
+                  std::lower_bound(plain.points.begin(), plain.points.end(), LogPoint{lower, 0}, byTime) - plain.points.begin());
+        EXPECT_EQ(series.firstAfter(upper),
+                  std::upper_bound(plain.points.begin(), plain.points.end(), LogPoint{upper, 0}, byTime) - plain.points.begin());
+        EXPECT_EQ(series.firstFrom(lower + 0.01),
+                  std::lower_bound(plain.points.begin(), plain.points.end(), LogPoint{lower + 0.01, 0}, byTime) - plain.points.begin());
+    }
+    EXPECT_EQ(series.firstFrom(newest + 1), Count);
+    EXPECT_EQ(series.firstAfter(-1), 0);
+}
+
+// Gathering a log's points at once: rows in time order go straight into place; a row that goes back
+// in time after more than a chunk of them sorts the lot. Either way the points are those added one by one.
+TEST(LogPoints, GatheredOverSeveralChunksInOrAgainstTimeOrder)
+{
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back);
+        LogStore store;
+        PlainSeries plain;
+        const qsizetype rows = 2 * PointSeries::ChunkSize + 77;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const double time = back && r == PointSeries::ChunkSize + 10 ? 3.125 : double(r) / 8;
+            const double value = double((r * 7919) % 1000);
+            store.appendRow(readingRow(r + 1, time, value, std::nullopt));
+            plain.add({time, value});
+        }
+        const LogPoints points = LogPoints::of(store);
+        expectSamePoints(points.main, plain);
+        expectClose(points.main.summary(1000, 9000), plain.summary(1000, 9000));
+        EXPECT_TRUE(points.second.isEmpty());
+    }
+}
+
+// A growing series never moves the points it holds (a list that doubles would copy them all, on the
+// window's thread, at some reading).
+TEST(PointSeries, GrowingLeavesThePointsWhereTheyAre)
+{
+    PointSeries series;
+    series.add({0, 1});
+    const LogPoint *first = &series.at(0);
+    for (qsizetype i = 1; i < 3 * PointSeries::ChunkSize; ++i)
+        series.add({double(i), 1});
+    const LogPoint *edge = &series.at(PointSeries::ChunkSize);
+    for (qsizetype i = 0; i < 2 * PointSeries::ChunkSize; ++i)
+        series.add({double(3 * PointSeries::ChunkSize + i), 1});
+    EXPECT_EQ(&series.at(0), first);
+    EXPECT_EQ(&series.at(PointSeries::ChunkSize), edge);
+    EXPECT_EQ(series.at(PointSeries::ChunkSize), (LogPoint{double(PointSeries::ChunkSize), 1}));
+}
+
 TEST(LogPoints, MeterLogRecordsArePlottedAtTheirNumbers)
 {
     LogStore log;
