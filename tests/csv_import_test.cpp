@@ -28,6 +28,22 @@ QStringList headers(const LogStore &log)
     return {log.header(LogStore::Data1Column), log.header(LogStore::Data2Column)};
 }
 
+// A log of `rows` rows, every 997th of texts with separators, quotes, line ends and characters of
+// several UTF-8 bytes, the others as reading(i) makes them.
+template <class Reading>
+LogStore logWithQuotedRows(int rows, Reading reading)
+{
+    LogStore log;
+    log.setUnitHeaders("\u00b5V", "\u00b0C");
+    for (int i = 1; i <= rows; ++i) {
+        if (i % 997 == 0)
+            log.appendRow({LogCell::number(i), LogCell::number(i), LogCell::text("a;\"b\"\r\nc"), LogCell::text("\u00b5\u00b0 \u20ac")});
+        else
+            log.appendRow(reading(i));
+    }
+    return log;
+}
+
 bool samePoints(const PointSeries &a, const PointSeries &b)
 {
     if (a.size() != b.size())
@@ -442,14 +458,7 @@ TEST(CsvImport, FilesThatCannotBeOpenedOrRead)
 // characters of several UTF-8 bytes, wherever the blocks happen to end.
 TEST(CsvImport, FilesOfManyBlocksReadWhole)
 {
-    LogStore log;
-    log.setUnitHeaders("\u00b5V", "\u00b0C");
-    for (int i = 1; i <= 60000; ++i) {
-        if (i % 997 == 0)
-            log.appendRow({LogCell::number(i), LogCell::number(i), LogCell::text("a;\"b\"\r\nc"), LogCell::text("\u00b5\u00b0 \u20ac")});
-        else
-            log.appendRow(readingRow(i, i * 0.25, 1.5, 21.25));
-    }
+    const LogStore log = logWithQuotedRows(60000, [](int i) { return readingRow(i, i * 0.25, 1.5, 21.25); });
     const QByteArray bytes = exported(log);
     ASSERT_GT(bytes.size(), 2 << 20);
     EXPECT_TRUE(sameLog(readCsvLog(bytes).log, log));
@@ -506,14 +515,9 @@ TEST(CsvImport, ASplitAnywhereGivesTheSameLog)
 // progress counts each byte once.
 TEST(CsvImport, PartsOfManyBlocksJoinWhole)
 {
-    LogStore log;
-    log.setUnitHeaders("\u00b5V", "\u00b0C");
-    for (int i = 1; i <= 100000; ++i) {
-        if (i % 997 == 0)
-            log.appendRow({LogCell::number(i), LogCell::number(i), LogCell::text("a;\"b\"\r\nc"), LogCell::text("\u00b5\u00b0 \u20ac")});
-        else
-            log.appendRow(readingRow(i == 70000 ? 7 : i, i * 0.25, i % 3 ? std::optional(1.5 + (i % 1000) * 0.125) : std::nullopt, 21.25));
-    }
+    const LogStore log = logWithQuotedRows(100000, [](int i) {
+        return readingRow(i == 70000 ? 7 : i, i * 0.25, i % 3 ? std::optional(1.5 + (i % 1000) * 0.125) : std::nullopt, 21.25);
+    });
     const QByteArray bytes = exported(log);
     ASSERT_GT(bytes.size(), 4 << 20);
     const CsvImport whole = readCsvLogInParts(bytes, bytes.size());
