@@ -203,6 +203,7 @@ void BM_SoakRealProgram(benchmark::State &state)
         if (!ping.usable())
             return state.SkipWithError("no X connection for the pings");
         const double idleStall = ping.longestWaitMs(BaselineMs);
+        std::fprintf(stderr, "soak baseline: connected, not logging, longest stall %.1f ms\n", idleStall);
 
         Program::clickPanel(window, Program::RunStopKey);
         const double journalAtStart = journalBytes(journals);
@@ -216,14 +217,15 @@ void BM_SoakRealProgram(benchmark::State &state)
         double journal = journalBytes(journals);
         const double rssAtStart = residentMb(pid);
         for (int minute = 1; minute <= SoakMinutes; ++minute) {
-            longestStall = std::max(longestStall, ping.longestWaitMs(60'000));
+            const double stall = ping.longestWaitMs(60'000);
+            longestStall = std::max(longestStall, stall);
             const double uiNow = threadCpuSeconds(pid, pid);
             const double journalNow = journalBytes(journals);
             uiCpuPercent.push_back(100 * (uiNow - ui) / 60);
             rssMb.push_back(residentMb(pid));
             readings.push_back((journalNow - journal) / bytesPerLine);
-            std::fprintf(stderr, "soak minute %d: window thread %.2f %% of a core, resident %.1f MB, %.0f readings logged\n", minute,
-                         uiCpuPercent.back(), rssMb.back(), readings.back());
+            std::fprintf(stderr, "soak minute %d: window thread %.2f %% of a core, resident %.1f MB, %.0f readings logged, longest stall %.1f ms, load %.2f\n",
+                         minute, uiCpuPercent.back(), rssMb.back(), readings.back(), stall, loadAverage());
             ui = uiNow;
             journal = journalNow;
         }
