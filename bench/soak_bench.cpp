@@ -224,7 +224,9 @@ void BM_SoakRealProgram(benchmark::State &state)
             uiCpuPercent.push_back(100 * (uiNow - ui) / 60);
             rssMb.push_back(residentMb(pid));
             readings.push_back((journalNow - journal) / bytesPerLine);
-            std::fprintf(stderr, "soak minute %d: window thread %.2f %% of a core, resident %.1f MB, %.0f readings logged, longest stall %.1f ms, load %.2f\n",
+            std::fprintf(stderr,
+                         "soak minute %d: window thread %.2f %% of a core, resident %.1f MB, %.0f readings logged, longest stall %.1f ms, "
+                         "load %.2f\n",
                          minute, uiCpuPercent.back(), rssMb.back(), readings.back(), stall, loadAverage());
             ui = uiNow;
             journal = journalNow;
