@@ -1,6 +1,7 @@
 // k472-log as a shell runs it, against the simulator over loopback TCP and a pseudo-terminal: the
 // rows it writes are those of the export, its runs end as asked, its files stay whole when it is
 // stopped or killed, and every way a run ends has its exit status.
+#include "BuiltFiles.h"
 #include "LogFiles.h"
 #include "QtPrinters.h"
 #include "TestNames.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString LogProgram = QStringLiteral(K472_LOG_PROGRAM);
 const QString MeterIdn = QStringLiteral("ORVELTRON, K472, 0, 1.01");
 
 struct Outcome {
@@ -79,7 +79,7 @@ protected:
         auto process = std::make_unique<QProcess>();
         if (!errorFile.isEmpty())
             process->setStandardErrorFile(errorFile);
-        process->start(LogProgram, arguments);
+        process->start(fromTestFolder(K472_LOG_PROGRAM), arguments);
         EXPECT_TRUE(process->waitForStarted());
         return process;
     }
