@@ -184,7 +184,9 @@ void BM_SoakRealProgram(benchmark::State &state)
             return state.SkipWithError("the program did not offer its journal");
         for (int attempt = 0; attempt < 10 && !Program::findWindow(pid, QStringLiteral("Confirm"), 0).isEmpty(); ++attempt) {
             QThread::msleep(1000); // the box takes keys once it has settled
-            Program::xdotool({QStringLiteral("key"), QStringLiteral("--window"), question, QStringLiteral("Return")});
+            // Typed as a user types, to the focused box: a key sent to the box's window by name
+            // loses its release when the press closes the box, and the X server repeats it.
+            Program::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         }
         // The recovered log shows in the table; the graph window is shown by its key.
         if (Program::findWindow(pid, QStringLiteral("Logger"), 60000).isEmpty())
