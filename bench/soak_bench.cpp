@@ -207,11 +207,16 @@ void BM_SoakRealProgram(benchmark::State &state)
         const double idleStall = ping.longestWaitMs(BaselineMs);
         std::fprintf(stderr, "soak baseline: connected, not logging, longest stall %.1f ms\n", idleStall);
 
-        Program::clickPanel(window, Program::RunStopKey);
         const double journalAtStart = journalBytes(journals);
-        QThread::msleep(3000);
+        Program::clickPanel(window, Program::RunStopKey);
+        // The first readings reach the journal once the run has started on the recovered log.
+        QElapsedTimer started;
+        started.start();
+        while (journalBytes(journals) <= journalAtStart && started.elapsed() < 120'000)
+            QThread::msleep(100);
         if (journalBytes(journals) <= journalAtStart)
             return state.SkipWithError("the run did not start (a question open?)");
+        std::fprintf(stderr, "soak: the first readings reached the journal %.1f s after RUN/STOP\n", double(started.elapsed()) / 1000);
 
         double longestStall = 0;
         std::vector<double> uiCpuPercent, rssMb, readings;
