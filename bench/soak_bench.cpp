@@ -6,7 +6,8 @@
 // Each minute: the window thread's CPU, the program's resident memory, and the readings logged
 // (from the journal's growth). The window's responsiveness is measured from outside: every 10 ms the
 // X server hands the window a _NET_WM_PING, which its event loop answers; the longest wait for an
-// answer is the longest stall, beside the same over a minute connected but not logging.
+// answer is the longest stall, beside the same over a minute connected but not logging. A ping lost
+// on the way (a later one answered, it never) is counted apart.
 #include "bench/BenchSupport.h"
 #include "logging/LogJournal.h"
 #include "logging/LogStore.h"
@@ -55,24 +56,45 @@ public:
 
     bool usable() const { return !xcb_connection_has_error(connection_) && ping_ != XCB_ATOM_NONE; }
 
-    // Pings every periodMs for ms; the longest wait for an answer, milliseconds (ms itself when an
-    // answer never came).
-    double longestWaitMs(int ms, int periodMs = 10)
+    struct Waits {
+        double longestMs = 0;
+        int lost = 0; // pings whose answer never came while a later ping's did
+    };
+
+    // Pings every periodMs for ms: the longest wait for an answer, milliseconds. An answer missing
+    // after a second is followed by another ping; when that one is answered first, the first was
+    // lost on the way (counted, its wait not), else the first answer's whole wait is the stall.
+    Waits measure(int ms, int periodMs = 10)
     {
         QElapsedTimer clock;
         clock.start();
-        double longest = 0;
+        Waits waits;
         while (clock.elapsed() < ms) {
             const qint64 sent = clock.nsecsElapsed();
-            send(++serial_);
-            if (!awaitAnswer(serial_, clock, ms))
-                return double(ms);
-            longest = std::max(longest, double(clock.nsecsElapsed() - sent) / 1e6);
+            const uint32_t first = ++serial_;
+            send(first);
+            qint64 lastSent = sent;
+            bool answered = false;
+            while (!answered && clock.elapsed() < ms) {
+                const uint32_t serial = awaitAnswer(first, clock, std::min<qint64>(ms, lastSent / 1'000'000 + LostAfterMs));
+                answered = serial != 0;
+                if (serial == first) {
+                    waits.longestMs = std::max(waits.longestMs, double(clock.nsecsElapsed() - sent) / 1e6);
+                } else if (answered) {
+                    ++waits.lost;
+                    waits.longestMs = std::max(waits.longestMs, double(clock.nsecsElapsed() - lastSent) / 1e6);
+                } else {
+                    lastSent = clock.nsecsElapsed();
+                    send(++serial_);
+                }
+            }
+            if (!answered) // still waiting when the time ran out
+                waits.longestMs = std::max(waits.longestMs, double(clock.nsecsElapsed() - sent) / 1e6);
             const qint64 next = sent + qint64(periodMs) * 1'000'000;
             if (clock.nsecsElapsed() < next)
                 QThread::usleep(quint64(next - clock.nsecsElapsed()) / 1000);
         }
-        return longest;
+        return waits;
     }
 
 private:
@@ -99,21 +121,24 @@ private:
         xcb_flush(connection_);
     }
 
-    bool awaitAnswer(uint32_t serial, const QElapsedTimer &clock, int ms)
+    // The serial of the first answer to a ping from `first` on, before the clock reaches untilMs; 0
+    // when none came.
+    uint32_t awaitAnswer(uint32_t first, const QElapsedTimer &clock, qint64 untilMs)
     {
         pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        while (clock.elapsed() < ms) {
+        while (clock.elapsed() < untilMs) {
             while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
                 const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                const uint32_t serial = message->data.data32[1];
                 const bool answer = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->data.data32[0] == ping_
-                    && message->data.data32[1] == serial;
+                    && serial >= first && serial <= serial_;
                 free(event);
                 if (answer)
-                    return true;
+                    return serial;
             }
             ::poll(&fd, 1, 50);
         }
-        return false;
+        return 0;
     }
 
     xcb_connection_t *connection_;
@@ -122,6 +147,7 @@ private:
     xcb_atom_t protocols_ = XCB_ATOM_NONE;
     xcb_atom_t ping_ = XCB_ATOM_NONE;
     uint32_t serial_ = 0;
+    static constexpr qint64 LostAfterMs = 1000;
 };
 
 // A crashed run's journal in folder: `rows` readings 50 ms apart (the fastest interval), the main
@@ -204,8 +230,9 @@ void BM_SoakRealProgram(benchmark::State &state)
         WindowPing ping(xcb_window_t(window.toULong()));
         if (!ping.usable())
             return state.SkipWithError("no X connection for the pings");
-        const double idleStall = ping.longestWaitMs(BaselineMs);
-        std::fprintf(stderr, "soak baseline: connected, not logging, longest stall %.1f ms\n", idleStall);
+        const WindowPing::Waits idle = ping.measure(BaselineMs);
+        const double idleStall = idle.longestMs;
+        std::fprintf(stderr, "soak baseline: connected, not logging, longest stall %.1f ms, %d pings lost\n", idleStall, idle.lost);
 
         const double journalAtStart = journalBytes(journals);
         Program::clickPanel(window, Program::RunStopKey);
@@ -219,13 +246,16 @@ void BM_SoakRealProgram(benchmark::State &state)
         std::fprintf(stderr, "soak: the first readings reached the journal %.1f s after RUN/STOP\n", double(started.elapsed()) / 1000);
 
         double longestStall = 0;
+        int lostPings = idle.lost;
         std::vector<double> uiCpuPercent, rssMb, readings;
         double ui = threadCpuSeconds(pid, pid);
         double journal = journalBytes(journals);
         const double rssAtStart = residentMb(pid);
         for (int minute = 1; minute <= SoakMinutes; ++minute) {
-            const double stall = ping.longestWaitMs(60'000);
+            const WindowPing::Waits waits = ping.measure(60'000);
+            const double stall = waits.longestMs;
             longestStall = std::max(longestStall, stall);
+            lostPings += waits.lost;
             const double uiNow = threadCpuSeconds(pid, pid);
             const double journalNow = journalBytes(journals);
             uiCpuPercent.push_back(100 * (uiNow - ui) / 60);
@@ -233,8 +263,8 @@ void BM_SoakRealProgram(benchmark::State &state)
             readings.push_back((journalNow - journal) / bytesPerLine);
             std::fprintf(stderr,
                          "soak minute %d: window thread %.2f %% of a core, resident %.1f MB, %.0f readings logged, longest stall %.1f ms, "
-                         "load %.2f\n",
-                         minute, uiCpuPercent.back(), rssMb.back(), readings.back(), stall, loadAverage());
+                         "%d pings lost, load %.2f\n",
+                         minute, uiCpuPercent.back(), rssMb.back(), readings.back(), stall, waits.lost, loadAverage());
             ui = uiNow;
             journal = journalNow;
         }
@@ -253,6 +283,7 @@ void BM_SoakRealProgram(benchmark::State &state)
         state.counters["rss_growth_bytes_per_reading"] = (rssMb.back() - rssAtStart) * 1024 * 1024 / std::max(1.0, logged);
         reportStall(state, "idle_longest_stall_ms", idleStall);
         reportStall(state, "logging_longest_stall_ms", longestStall);
+        state.counters["lost_pings"] = lostPings;
     }
 }
 BENCHMARK(BM_SoakRealProgram)->Apply(threeRuns)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
