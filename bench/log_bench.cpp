@@ -191,7 +191,8 @@ void BM_LogWithWindowsBytesPerReading(benchmark::State &state)
 // The window thread's work per reading over a log that already holds range(0) readings, both
 // windows shown and following the newest reading, one reading per batch (what the fastest logging
 // rate gives): the reading into the log, the table and graph brought up to it, their repaint.
-// update_cpu_us: the first part (the thread's CPU); paint_cpu_us: the repaint.
+// update_cpu_us: the first part (the thread's CPU); paint_cpu_us: the repaint. After them the same
+// with the table scrolled away from the newest reading.
 void BM_LogAppendUiCost(benchmark::State &state)
 {
     LogWindows windows;
@@ -222,8 +223,28 @@ void BM_LogAppendUiCost(benchmark::State &state)
     const double readings = double(state.iterations());
     if (!windows.lastRowInView())
         return state.SkipWithError("the table did not follow the newest reading");
+    const double usPerReading = double(clock.nsecsElapsed()) / 1e3 / readings;
+    // Beside it, the same readings with the table scrolled to its top, so that it does not follow:
+    // what following (the viewport moved up a row, the new row drawn) adds.
+    LogTableView *view = windows.grid();
+    view->scrollToTop();
+    QApplication::processEvents();
+    const qsizetype still = std::min<qsizetype>(state.iterations(), 2000);
+    clock.restart();
+    qint64 stillCpuNs = threadCpuNs();
+    for (qsizetype i = 0; i < still; ++i) {
+        windows.append(1);
+        windows.updater.updateNow();
+        QApplication::processEvents();
+    }
+    stillCpuNs = threadCpuNs() - stillCpuNs;
+    if (view->rowAt(0) != 0)
+        return state.SkipWithError("the table scrolled away from its top");
     state.SetItemsProcessed(state.iterations());
-    state.counters["us_per_reading"] = double(clock.nsecsElapsed()) / 1e3 / readings;
+    state.counters["us_per_reading"] = usPerReading;
+    state.counters["not_following_us_per_reading"] = double(clock.nsecsElapsed()) / 1e3 / double(still);
+    state.counters["not_following_cpu_us"] = double(stillCpuNs) / 1e3 / double(still);
+    state.counters["table_viewport_px"] = double(view->viewport()->width() * view->viewport()->height());
     state.counters["update_cpu_us"] = double(updateNs) / 1e3 / readings;
     state.counters["paint_cpu_us"] = double(paintNs) / 1e3 / readings;
     state.counters["graph_paints_per_reading"] = double(paints[plot]) / readings;
