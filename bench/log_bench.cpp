@@ -128,6 +128,14 @@ struct LogWindows {
         }
     }
 
+    // One reading, as the fastest logging rate gives it: a batch of its own, both windows repainted.
+    void appendOneAndPaint()
+    {
+        append(1);
+        updater.updateNow();
+        QApplication::processEvents();
+    }
+
     bool show(bool withGraph)
     {
         table.show();
@@ -233,9 +241,7 @@ void BM_LogAppendUiCost(benchmark::State &state)
     clock.restart();
     qint64 stillCpuNs = threadCpuNs();
     for (qsizetype i = 0; i < still; ++i) {
-        windows.append(1);
-        windows.updater.updateNow();
-        QApplication::processEvents();
+        windows.appendOneAndPaint();
     }
     stillCpuNs = threadCpuNs() - stillCpuNs;
     if (view->rowAt(0) != 0)
@@ -271,9 +277,7 @@ void BM_AppendGrowthStall(benchmark::State &state)
             return state.SkipWithError("windows not shown");
         // The first readings after the windows show, not measured: their first paints.
         for (qsizetype i = 0; i < WarmUp; ++i) {
-            windows->append(1);
-            windows->updater.updateNow();
-            QApplication::processEvents();
+            windows->appendOneAndPaint();
         }
         QElapsedTimer phase;
         phase.start();
@@ -282,9 +286,7 @@ void BM_AppendGrowthStall(benchmark::State &state)
             QElapsedTimer clock;
             clock.start();
             const qint64 cpu = threadCpuNs();
-            windows->append(1);
-            windows->updater.updateNow();
-            QApplication::processEvents();
+            windows->appendOneAndPaint();
             longest = std::max(longest, clock.nsecsElapsed());
             longestCpu = std::max(longestCpu, threadCpuNs() - cpu);
         }

@@ -131,7 +131,7 @@ private:
                 const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
                 const uint32_t serial = message->data.data32[1];
                 const bool answer = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->data.data32[0] == ping_
-                    && serial >= first && serial <= serial_;
+                    && serial >= first;
                 free(event);
                 if (answer)
                     return serial;
