@@ -229,6 +229,13 @@ std::optional<double> numberFromText(const QString &text)
     return value;
 }
 
+std::optional<double> numberFromDecimalCommaText(const QString &text)
+{
+    if (text.count(u',') != 1 || text.contains(u'.'))
+        return std::nullopt;
+    return numberFromText(QString(text).replace(u',', u'.'));
+}
+
 double RoundSignificant(double x, int digits, int mode)
 {
     if (x == 0 || !std::isfinite(x))

@@ -18,6 +18,11 @@ int writeGeneralNumberText(double value, char *out);
 // "inf", "nan", a value beyond the range of doubles) gives nothing.
 std::optional<double> numberFromText(const QString &text);
 
+// The same forms with a decimal comma in place of the point ("1,2345", "-0,5", "1,2E-06"), as a
+// spreadsheet in a German or French locale writes them: one comma and no point. Nothing for any
+// other text.
+std::optional<double> numberFromDecimalCommaText(const QString &text);
+
 enum RoundMode { RoundDown = 0, RoundNearest = 1, RoundOutward = 2 };
 
 // Rounds to the given significant digits; the exponent is truncated toward zero, so magnitudes

@@ -30,7 +30,7 @@ QString failure(const QString &what, const QString &path, const QString &reason)
 // failure, or nothing.
 std::optional<QString> writeContent(QFileDevice &file, const TextFileBody &body)
 {
-    const bool written = file.write(Utf16Text::ByteOrderMark) == Utf16Text::ByteOrderMark.size() && body(file);
+    const bool written = Utf16Text::writeAll(file, Utf16Text::ByteOrderMark) && body(file);
     if (written && file.flush())
         return std::nullopt;
     // A write the disk cut short gives its reason only when the rest is tried again.
@@ -42,18 +42,29 @@ std::optional<QString> writeContent(QFileDevice &file, const TextFileBody &body)
 
 namespace Utf16Text {
 
+bool writeAll(QIODevice &device, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = device.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 bool writeLine(QIODevice &device, QStringView line)
 {
     static constexpr char16_t lineEnd[] = u"\r\n";
     for (QStringView part : {line, QStringView(lineEnd)}) {
         const qint64 size = part.size() * 2;
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            if (device.write(reinterpret_cast<const char *>(part.utf16()), size) != size)
+            if (!writeAll(device, QByteArrayView(reinterpret_cast<const char *>(part.utf16()), size)))
                 return false;
         } else {
             QByteArray bytes(size, Qt::Uninitialized);
             qToLittleEndian<char16_t>(part.utf16(), part.size(), bytes.data());
-            if (device.write(bytes) != size)
+            if (!writeAll(device, bytes))
                 return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -13,6 +14,10 @@ namespace Utf16Text {
 
 inline const QByteArray ByteOrderMark("\xFF\xFE", 2);
 
+// Writes all of bytes. A write that the device cuts short (a disk that fills up, a file size limit)
+// is tried again for the rest, which then goes through or fails with the system's reason in the
+// device's error string ("No space left on device"), never without one. False when it failed.
+bool writeAll(QIODevice &device, QByteArrayView bytes);
 // Writes the line and its CR LF; false when the device took fewer bytes.
 bool writeLine(QIODevice &device, QStringView line);
 // Each line with its CR LF; false when a write failed.

@@ -128,21 +128,20 @@ bool writeCsvLines(QIODevice &device, const LogStore &store, const QString &iden
             continue;
         if (progress && progress->cancelled)
             return false;
-        if (device.write(lines.bytes()) != lines.bytes().size())
+        if (!Utf16Text::writeAll(device, lines.bytes()))
             return false;
         lines.clear();
         if (progress)
             progress->done = row + 1;
     }
-    return lines.bytes().isEmpty() || device.write(lines.bytes()) == lines.bytes().size();
+    return lines.bytes().isEmpty() || Utf16Text::writeAll(device, lines.bytes());
 }
 
 } // namespace
 
 bool writeCsv(QIODevice &device, const LogStore &store, const QString &identification, const ColumnOrder &order, TaskProgress *progress)
 {
-    return device.write(Utf16Text::ByteOrderMark) == Utf16Text::ByteOrderMark.size()
-        && writeCsvLines(device, store, identification, order, progress);
+    return Utf16Text::writeAll(device, Utf16Text::ByteOrderMark) && writeCsvLines(device, store, identification, order, progress);
 }
 
 QString exportCsvFile(const QString &path, const LogStore &store, const QString &identification, const ColumnOrder &order,

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -63,38 +65,80 @@ TextLayout layoutOf(QByteArrayView start)
     return {QStringConverter::Utf8, 0};
 }
 
-// Decodes one part of a file's bytes as they come and hands its scanner whole lines.
+// How many bytes at the end of bytes begin a UTF-8 character that they do not finish (at most 3).
+qsizetype unfinishedUtf8Character(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= std::min<qsizetype>(size, 4); ++back) {
+        const uchar c = uchar(bytes[size - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a byte that continues a character
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return back < length ? back : 0;
+    }
+    return 0;
+}
+
+// Decodes one part of a file's bytes as they come and hands its scanner whole lines. However the
+// bytes are cut into pieces, the text is the one they give in one piece.
 class PartDecoder {
 public:
     // A part that begins the text (whose byte-order mark, if any, is left out already) or one that
     // begins a line further on, where a byte-order mark is a character like any other.
     PartDecoder(QStringConverter::Encoding encoding, bool startsText, CsvScanner &scanner)
-        : decoder_(encoding, startsText ? QStringConverter::Flag::Default : QStringConverter::Flag::ConvertInitialBom), scanner_(scanner)
+        : decoder_(encoding, startsText ? QStringConverter::Flag::Default : QStringConverter::Flag::ConvertInitialBom),
+          scanner_(scanner),
+          utf8_(encoding == QStringConverter::Utf8)
     {}
 
     void add(QByteArrayView bytes)
     {
-        const qsizetype at = text_.size();
-        text_.resize(at + decoder_.requiredSpace(bytes.size()));
-        const QChar *end = decoder_.appendToBuffer(text_.data() + at, bytes);
-        text_.resize(end - text_.constData());
+        if (held_.isEmpty()) {
+            decode(bytes);
+            return;
+        }
+        QByteArray joined = std::exchange(held_, {});
+        joined.append(bytes);
+        decode(joined);
+    }
+    // The bytes of the part have ended.
+    void end()
+    {
+        const QByteArray rest = std::exchange(held_, {});
+        decodeText(rest);
+        scanner_.feed(text_);
+        text_.clear();
+    }
+
+private:
+    // Decodes the bytes up to a character they end inside, whose bytes wait for those that follow:
+    // Qt's UTF-8 decoder, given the start of a character at the end of one call, drops the byte
+    // after it when that byte does not go on with the character (an ANSI "\u00e9" before a line
+    // feed would lose the line feed).
+    void decode(QByteArrayView bytes)
+    {
+        const qsizetype unfinished = utf8_ ? unfinishedUtf8Character(bytes) : 0;
+        decodeText(bytes.chopped(unfinished));
+        held_ = bytes.last(unfinished).toByteArray();
         const qsizetype lastLineEnd = text_.lastIndexOf(u'\n');
         if (lastLineEnd < 0)
             return;
         scanner_.feed(QStringView(text_).first(lastLineEnd + 1));
         text_.remove(0, lastLineEnd + 1);
     }
-    // The bytes of the part have ended.
-    void end()
+    void decodeText(QByteArrayView bytes)
     {
-        scanner_.feed(text_);
-        text_.clear();
+        const qsizetype at = text_.size();
+        text_.resize(at + decoder_.requiredSpace(bytes.size()));
+        const QChar *end = decoder_.appendToBuffer(text_.data() + at, bytes);
+        text_.resize(end - text_.constData());
     }
 
-private:
     QStringDecoder decoder_;
     CsvScanner &scanner_;
-    QString text_; // decoded and not yet scanned: the start of a line
+    const bool utf8_;
+    QByteArray held_; // the start of a character, waiting for the bytes after it
+    QString text_;    // decoded and not yet scanned: the start of a line
 };
 
 enum class ReadEnd { Done, Stopped, Failed };
@@ -172,10 +216,10 @@ public:
             thread_.join();
         return end_;
     }
-    // The part read whole, its text ended after a last line of fieldsBefore fields before the split.
-    ScannedPart take(int fieldsBefore)
+    // The part read whole, its text ended.
+    ScannedPart take()
     {
-        scanner_.endText(fieldsBefore);
+        scanner_.endText();
         return scanner_.take();
     }
     QString errorString() const { return device_->errorString(); }
@@ -263,7 +307,7 @@ CsvFileImport readLog(QIODevice &device, const DeviceOpener &openAgain, qint64 s
     case ReadEnd::Done:
         break;
     }
-    ScannedPart next = later->take(scanner.lastLineFields());
+    ScannedPart next = later->take();
     return {CsvFileImport::Read, {}, scannedLog(scanner.take(), &next)};
 }
 
@@ -281,6 +325,53 @@ CsvImport readBytes(QByteArrayView bytes, qint64 splitNear, const ColumnOrder &o
 }
 
 } // namespace
+
+// The text's layout is told from its first SampleBytes bytes, as a file's read tells it; then the
+// bytes go to the decoder as they come.
+struct CsvLogReader::Reading {
+    explicit Reading(const ColumnOrder &order) : scanner(order, false, 0) {}
+
+    CsvScanner scanner;
+    QByteArray start; // the first bytes, until the layout is known
+    std::optional<PartDecoder> decoder;
+
+    void begin()
+    {
+        const TextLayout layout = layoutOf(start);
+        decoder.emplace(layout.encoding, true, scanner);
+        decoder->add(QByteArrayView(start).sliced(std::min(layout.mark, start.size())));
+        start.clear();
+    }
+};
+
+CsvLogReader::CsvLogReader(const ColumnOrder &order) : reading_(std::make_unique<Reading>(order)) {}
+
+CsvLogReader::~CsvLogReader() = default;
+
+void CsvLogReader::add(QByteArrayView bytes)
+{
+    Reading &r = *reading_;
+    if (r.decoder) {
+        r.decoder->add(bytes);
+        return;
+    }
+    const qsizetype taken = std::min(bytes.size(), SampleBytes - r.start.size());
+    r.start.append(bytes.first(taken));
+    if (r.start.size() < SampleBytes)
+        return;
+    r.begin();
+    r.decoder->add(bytes.sliced(taken));
+}
+
+CsvImport CsvLogReader::finish()
+{
+    Reading &r = *reading_;
+    if (!r.decoder)
+        r.begin();
+    r.decoder->end();
+    r.scanner.endText();
+    return scannedLog(r.scanner.take());
+}
 
 CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order, TaskProgress *progress)
 {

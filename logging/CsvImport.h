@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 
 struct TaskProgress;
 
@@ -19,6 +20,8 @@ struct CsvImport {
     qsizetype readings = 0;
     // No readings although there were lines after the header: why they are not readings.
     QString noReadingsReason;
+    // The text ended in a line without its line end: a line cut short, which is not read.
+    bool lastLineIncomplete = false;
 };
 
 // Reads the bytes of a log file (as the export writes it, or as a spreadsheet saved it again):
@@ -38,6 +41,24 @@ CsvImport readCsvLog(QByteArrayView bytes, const ColumnOrder &order = NaturalCol
 // split that turns out to lie inside double quotes leaves the first thread to read on alone).
 CsvImport readCsvLogInParts(QByteArrayView bytes, qint64 splitNear, const ColumnOrder &order = NaturalColumnOrder,
                             TaskProgress *progress = nullptr);
+
+// Reads the bytes of a log file as they come, in pieces of any size: however they are cut, the log
+// is the one readCsvLog gives for them whole.
+class CsvLogReader {
+public:
+    explicit CsvLogReader(const ColumnOrder &order = NaturalColumnOrder);
+    ~CsvLogReader();
+    CsvLogReader(const CsvLogReader &) = delete;
+    CsvLogReader &operator=(const CsvLogReader &) = delete;
+
+    void add(QByteArrayView bytes);
+    // The bytes have ended: the log they hold.
+    CsvImport finish();
+
+private:
+    struct Reading;
+    std::unique_ptr<Reading> reading_;
+};
 
 struct CsvFileImport {
     enum Outcome { Read, CannotOpen, CannotRead, Cancelled };

@@ -87,8 +87,6 @@ void CsvScanner::endLine()
         part_.log.appendTextRow({cells_[0], cells_[1], cells_[2], cells_[3]});
     }
     cells_.fill({});
-    if (lineHasText_ || line_ == 0)
-        previousFields_ = field_;
     ++line_;
     field_ = 0;
     lineHasText_ = false;
@@ -168,16 +166,10 @@ void CsvScanner::gatherPoints()
         points.reserve(std::size_t(double(points.size()) * scale) + 64);
 }
 
-void CsvScanner::endText(int fieldsBefore)
+void CsvScanner::endText()
 {
-    // A last line with fewer fields than the line before it is a row cut off while it was being
-    // written: it is dropped.
-    const QStringView rest(assembled_);
-    const bool cut = line_ > 0 && field_ + 1 < (previousFields_ > 0 ? previousFields_ : fieldsBefore);
-    if ((field_ > 0 || !trimmed(rest).isEmpty()) && !cut) {
-        storeField(rest);
-        endLine();
-    }
+    if (field_ > 0 || !trimmed(QStringView(assembled_)).isEmpty())
+        part_.lastLine = line_ > 0 ? LastLine::CutReading : LastLine::CutHeader;
     gatherPoints();
 }
 
@@ -186,8 +178,13 @@ CsvImport scannedLog(ScannedPart &&whole, ScannedPart *next)
 {
     CsvImport result;
     LogStore &log = result.log;
-    const bool rows = whole.log.rowCount() > 0 || (next && next->log.rowCount() > 0);
-    if (rows && !whole.separated && !(next && next->separated)) {
+    // Only the text's last part knows how it ended.
+    const LastLine lastLine = next ? next->lastLine : whole.lastLine;
+    result.lastLineIncomplete = lastLine != LastLine::Whole;
+    const bool lines = whole.log.rowCount() > 0 || (next && next->log.rowCount() > 0) || lastLine == LastLine::CutReading;
+    if (lastLine == LastLine::CutHeader) {
+        result.noReadingsReason = QStringLiteral("the first line has no line end");
+    } else if (lines && !whole.separated && !(next && next->separated)) {
         result.noReadingsReason = QStringLiteral("no line after the first holds fields separated by \";\"");
     } else {
         if (next)

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// How a text's last line ended.
+enum class LastLine {
+    Whole,      // with its line end (or there is none)
+    CutHeader,  // the only line, without a line end
+    CutReading, // a line after the header, without its line end
+};
+
 // What one part of a log file's text gave: its rows with their points, and what the part after it
 // needs to carry on from it.
 struct ScannedPart {
@@ -14,6 +21,7 @@ struct ScannedPart {
     std::vector<LogPoint> points[2]; // main, 2nd
     qsizetype blankLines = 0;        // blank lines at its end: rows only where a line with text follows
     bool separated = false;          // a line after the header held a ";"
+    LastLine lastLine = LastLine::Whole;
     QString units[2];
 
     // Takes the points of the part that follows this one in the file (this one's lists have room).
@@ -35,12 +43,10 @@ public:
     void feed(QStringView text);
     // A part may end here: at the start of a line, outside double quotes.
     bool atLineStart() const { return !quoted_ && field_ == 0; }
-    // The text has ended: a last line without its line end counts when there is more than blanks on
-    // it and no fewer fields than the line before it (for a part's first line, the last line of the
-    // part before, with fieldsBefore fields).
-    void endText(int fieldsBefore = 0);
-    // The fields of the last line with text so far.
-    int lastLineFields() const { return previousFields_; }
+    // The text has ended. Every line the program writes ends with its line end, so a last line
+    // without one (more than blanks) was cut short while it was written: it is not read, and
+    // noted as such.
+    void endText();
     ScannedPart take() { return std::move(part_); }
 
 private:
@@ -60,7 +66,6 @@ private:
     qsizetype line_;
     qsizetype gathered_ = 0; // rows whose points are gathered
     int field_ = 0;
-    int previousFields_ = 0; // the fields of the last line with text, the header included
     bool lineHasText_ = false;
     bool quoted_ = false;
     // A field that held a double quote, or went on from the last piece, is put together here;

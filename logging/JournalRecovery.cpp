@@ -19,8 +19,9 @@ constexpr char16_t ByteOrderMark = 0xFEFF;
 
 using RowCells = std::array<LogCell, LogStore::ColumnCount>;
 
+// What the header line says: the meter's identification and the units.
 struct UnitHeaders {
-    QString main, second;
+    QString identification, main, second;
 };
 
 struct HeaderField {
@@ -70,8 +71,8 @@ std::optional<QList<HeaderField>> headerFields(QStringView line)
     }
 }
 
-// The units of a header line (without its line feed): "Data Log", the identification in double
-// quotes, the units of the main and of the 2nd readings, then CR.
+// The identification and units of a header line (without its line feed): "Data Log", the
+// identification in double quotes, the units of the main and of the 2nd readings, then CR.
 std::optional<UnitHeaders> headerUnits(QStringView line)
 {
     if (!line.endsWith(u'\r'))
@@ -82,7 +83,7 @@ std::optional<UnitHeaders> headerUnits(QStringView line)
     const HeaderField &title = fields->at(0), &identification = fields->at(1);
     if (title.quoted || title.text != QLatin1String("Data Log") || !identification.quoted)
         return std::nullopt;
-    return UnitHeaders{fields->at(2).text, fields->at(3).text};
+    return UnitHeaders{identification.text, fields->at(2).text, fields->at(3).text};
 }
 
 bool isId(const LogCell &cell)
@@ -253,6 +254,7 @@ JournalRecovery JournalScanner::finish()
 {
     LogStore &log = result_.log;
     log.setUnitHeaders(units_.main, units_.second);
+    result_.identification = units_.identification;
     if (log.rowCount() > 0) {
         const double last = log.cellNumber(log.rowCount() - 1, LogStore::TimeStampColumn).value_or(0);
         log.LastElapsed = last;

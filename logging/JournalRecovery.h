@@ -16,6 +16,8 @@ struct JournalRecovery {
     // The file's bytes up to the end of its last whole line (0 when not even the header line is
     // whole): the journal goes on from there.
     qint64 wholeBytes = 0;
+    // The meter's identification in the header line (empty without a whole header line).
+    QString identification;
 };
 
 class JournalScanner;

@@ -82,8 +82,10 @@ void LogBook::startRun(const QString &mainUnits, const QString &subUnits)
     points_.startSegment();
     runs_.push_back({QDateTime::currentDateTime(), 0, 0, run_.Log.ElapsedOffset});
     titles_ = {mainAxisTitle(mainUnits), subAxisTitle(subUnits)};
+    // The readings of this run come from the meter now connected.
+    keptIdentification_.reset();
     if (journal_)
-        reportJournal(journal_->headersChanged(run_.Log, identification_));
+        reportJournal(journal_->headersChanged(run_.Log, logIdentification()));
     emit headersChanged();
     emit runStarted();
 }
@@ -151,7 +153,7 @@ void LogBook::appended()
     if (running())
         ++runs_.back().readings;
     if (journal_)
-        reportJournal(journal_->append(run_.Log, row, identification_));
+        reportJournal(journal_->append(run_.Log, row, logIdentification()));
     emit rowsAppended();
 }
 
@@ -168,9 +170,15 @@ void LogBook::replace(LogStore &&store, LogPoints &&points, const GraphTitles &t
     LogStore oldStore = run_.Log.replaceAll(std::move(store));
     LogPoints oldPoints = std::exchange(points_, std::move(points));
     titles_ = titles;
+    keptIdentification_.reset();
     runs_.clear();
     releaseBeside(std::move(oldStore), std::move(oldPoints));
     emit logReplaced();
+}
+
+QString LogBook::logIdentification() const
+{
+    return keptIdentification_.value_or(identification_);
 }
 
 const TaskProgress *LogBook::fileProgress() const
@@ -207,7 +215,7 @@ bool LogBook::exportCsv(const QString &path, const ColumnOrder &order)
     if (busy() || running() || count() < 1 || run_.Log.firstHeldRow() > 0)
         return false;
     // No run can start while the file is written: the log stays as it is until the outcome is in.
-    startFileWork(Work::Export, run_.Log.rowCount(), [this, path, order, identification = identification_](TaskProgress &progress) {
+    startFileWork(Work::Export, run_.Log.rowCount(), [this, path, order, identification = logIdentification()](TaskProgress &progress) {
         const QString error = exportCsvFile(path, run_.Log, identification, order, &progress);
         return [this, path, error] { exportEnded(path, error, task_->progress().cancelled); };
     });
@@ -254,20 +262,25 @@ void LogBook::importEnded(const QString &path, CsvFileImport &read, bool cancell
         emit status(QStringLiteral("Failed to read file. ") + read.reason);
         break;
     case CsvFileImport::Read: {
-        emit logLoaded();
-        dropJournal();
-        LogStore &log = read.content.log;
-        const qsizetype readings = read.content.readings;
-        if (readings < 1) {
-            clearLog();
+        CsvImport &content = read.content;
+        const QString incomplete = QStringLiteral("the last line is incomplete and was not read");
+        // Without a reading there is no log to take the log's place: the log, its points and its
+        // journal stay as they are.
+        if (content.readings < 1) {
             const QString failed = QStringLiteral("Failed to find any readings in this file..");
-            const QString &reason = read.content.noReadingsReason;
-            emit status(reason.isEmpty() ? failed : failed + QStringLiteral(" - ") + reason);
+            const QString why = !content.noReadingsReason.isEmpty() ? content.noReadingsReason
+                : content.lastLineIncomplete                        ? incomplete
+                                                                    : QString();
+            emit status(why.isEmpty() ? failed : failed + QStringLiteral(" - ") + why);
             break;
         }
-        const GraphTitles titles = titlesOf(log);
-        replace(std::move(log), std::move(read.content.points), titles);
-        emit status(QStringLiteral("Imported ") + QString::number(readings) + QStringLiteral(" readings"));
+        emit logLoaded();
+        dropJournal();
+        const qsizetype readings = content.readings;
+        const GraphTitles titles = titlesOf(content.log);
+        replace(std::move(content.log), std::move(content.points), titles);
+        const QString imported = QStringLiteral("Imported ") + QString::number(readings) + QStringLiteral(" readings");
+        emit status(content.lastLineIncomplete ? imported + QStringLiteral(" - ") + incomplete : imported);
         break;
     }
     }
@@ -408,9 +421,11 @@ void LogBook::recover()
     emit logLoaded();
     const GraphTitles titles = titlesOf(log);
     replace(std::move(log), std::move(read->points), titles);
+    // The log keeps the meter it was logged from, whichever meter this start knows.
+    keptIdentification_ = read->found.identification;
     // The journal's word on its protection, when it has one, comes after this and stays in sight.
     emit status(QStringLiteral("Recovered ") + QString::number(readings) + QStringLiteral(" readings from the log journal"));
-    reportJournal(journal_->resume(run_.Log, identification_, read->found.wholeBytes));
+    reportJournal(journal_->resume(run_.Log, logIdentification(), read->found.wholeBytes));
     endWork();
 }
 

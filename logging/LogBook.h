@@ -55,8 +55,12 @@ public:
     // its length so far. Their points are drawn as separate lines.
     std::vector<RunRecord> runs() const;
 
-    // The meter's identification, for the export's header line and the journal.
+    // The identification of the meter connected (or last connected), for the export's header line
+    // and the journal.
     void setIdentification(const QString &identification) { identification_ = identification; }
+    // The identification the log's file and journal carry: that of the meter connected, except for
+    // a log recovered from its journal, which keeps the journal's until a run adds to it.
+    QString logIdentification() const;
 
     // Runs.
     RunStopStep runStopStep(bool connected, const QString &mainUnits, const QString &subUnits) const;
@@ -99,7 +103,8 @@ public:
     // Writes the log to path, the previous file kept as the backup; false when the log cannot be
     // exported now (busy, running or empty).
     bool exportCsv(const QString &path, const ColumnOrder &order);
-    // Reads a log file in place of the log; false while busy or running.
+    // Reads a log file in place of the log; false while busy or running. A file without a reading
+    // changes nothing.
     bool importCsv(const QString &path, const ColumnOrder &order);
     // A download begins: the log is emptied now; the meter's reply goes to the sink as it arrives.
     // Nothing while busy or running.
@@ -161,6 +166,7 @@ private:
     LogPoints points_;
     GraphTitles titles_;
     QString identification_;
+    std::optional<QString> keptIdentification_; // a recovered journal's, while no run adds to its log
     Work work_ = Work::None;
     BackgroundTask *task_;
     std::shared_ptr<DownloadState> download_;

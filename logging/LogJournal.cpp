@@ -16,19 +16,6 @@ constexpr int JournalSlots = 8;
 // Rows are handed to the file in blocks of about this many bytes.
 constexpr qsizetype BlockBytes = 1 << 20;
 
-// Writes all of bytes: a write the disk cut short is tried again for the rest, which then either
-// goes through or gives the reason.
-bool writeAll(QIODevice &device, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const qint64 written = device.write(bytes.data(), bytes.size());
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
-}
-
 } // namespace
 
 LogJournal::LogJournal(const QString &folder)
@@ -129,7 +116,7 @@ QString LogJournal::catchUp(const LogStore &log)
     }
     if (wholeBytes_ == 0) {
         const QByteArray start = Utf16Text::ByteOrderMark + header_;
-        if (!writeAll(file_, start)) {
+        if (!Utf16Text::writeAll(file_, start)) {
             torn_ = true;
             return failure(file_.errorString());
         }
@@ -141,7 +128,7 @@ QString LogJournal::catchUp(const LogStore &log)
         lines.clear();
         for (; row < log.rowCount() && lines.bytes().size() < BlockBytes; ++row)
             lines.appendRow(log, row);
-        if (!writeAll(file_, lines.bytes())) {
+        if (!Utf16Text::writeAll(file_, lines.bytes())) {
             torn_ = true;
             return failure(file_.errorString());
         }
@@ -158,13 +145,13 @@ QString LogJournal::writeWhole(const LogStore &log)
     closeFile();
     QDir().mkpath(QFileInfo(path_).path());
     QSaveFile out(path_);
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(out, Utf16Text::ByteOrderMark + header_);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && Utf16Text::writeAll(out, Utf16Text::ByteOrderMark + header_);
     CsvLineWriter lines;
     for (qsizetype row = firstRow_; written && row < log.rowCount();) {
         lines.clear();
         for (; row < log.rowCount() && lines.bytes().size() < BlockBytes; ++row)
             lines.appendRow(log, row);
-        written = writeAll(out, lines.bytes());
+        written = Utf16Text::writeAll(out, lines.bytes());
     }
     const qint64 size = out.pos();
     if (!written || !out.commit())

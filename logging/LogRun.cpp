@@ -71,8 +71,7 @@ void LogRun::AppendReading(bool mainValid, double mainValue, bool subValid, doub
 {
     const double t = double(runElapsedMs() / 10) / 100 + Log.ElapsedOffset;
     Log.LastElapsed = t;
-    Log.appendRow({LogCell::number(double(Log.LogCount() + 1)), LogCell::number(t), readingCell(mainValid, mainValue),
-                   readingCell(subValid, subValue)});
+    Log.appendRow({LogCell::number(Log.nextId()), LogCell::number(t), readingCell(mainValid, mainValue), readingCell(subValid, subValue)});
     Log.LogSaved = false;
 }
 

@@ -36,12 +36,20 @@ QStringList statisticsLine(const QString &name, const QString &units, const LogS
                 QStringLiteral("--"),
                 QStringLiteral("--")};
     const std::optional<double> deviation = summary.standardDeviation();
+    const auto deviationText = [&]() -> QString {
+        if (!deviation)
+            return QStringLiteral("--");
+        // Readings near the ends of the doubles can spread wider than the doubles reach.
+        if (!std::isfinite(*deviation))
+            return QStringLiteral("out of range");
+        return figureText(*deviation, summary.decimals);
+    };
     const QString span = key == PointKey::RecordNumber ? keySpanText(summary.firstTime, summary.lastTime, key)
                                                        : generalNumberText(summary.timeSpan()) + QStringLiteral(" s");
     return {title,
             QString::number(summary.count),
-            figureText(summary.mean, summary.decimals),
-            deviation ? figureText(*deviation, summary.decimals) : QStringLiteral("--"),
+            figureText(summary.mean(), summary.decimals),
+            deviationText(),
             generalNumberText(summary.min),
             generalNumberText(summary.max),
             span};

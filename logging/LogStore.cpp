@@ -244,7 +244,10 @@ quint64 LogStore::indexOfText(const QString &text)
         return *found;
     const quint64 index = texts_.size();
     texts_.push_back(text);
-    textValues_.push_back(numberFromText(text).value_or(std::nan("")));
+    std::optional<double> value = numberFromText(text);
+    if (!value)
+        value = numberFromDecimalCommaText(text);
+    textValues_.push_back(value.value_or(std::nan("")));
     textIndex_.insert(text, index);
     return index;
 }
@@ -322,6 +325,18 @@ QString LogStore::header(int column) const
     }
 }
 
+double LogStore::nextId() const
+{
+    return std::max(double(rows_), std::floor(largestId_)) + 1;
+}
+
+void LogStore::noteId(quint64 bits)
+{
+    double id = 0;
+    if (numberOf(bits, id) && id > largestId_)
+        largestId_ = id;
+}
+
 void LogStore::setUnitHeaders(const QString &data1Units, const QString &data2Units)
 {
     data1Units_ = data1Units;
@@ -354,6 +369,7 @@ void LogStore::putRow(const std::array<quint64, ColumnCount> &bits)
     Chunk &chunk = *chunks_[std::size_t(rows_ >> ChunkShift)];
     const std::size_t at = std::size_t(rows_ & (ChunkRows - 1));
     const quint64 id = bits[IndexColumn];
+    noteId(id);
     if (!chunk.ids && id != rowNumberBits(rows_)) {
         chunk.ids = std::make_unique_for_overwrite<Chunk::Column>();
         for (std::size_t before = 0; before < at; ++before)
@@ -395,6 +411,7 @@ void LogStore::appendRows(LogStore &&tail)
         }
         for (std::size_t k = 0; k < n; ++k) {
             const quint64 id = taken(tail.cellBits(from + qsizetype(k), IndexColumn));
+            noteId(id);
             const qsizetype row = rows_ + qsizetype(k);
             if (!chunk.ids && id != rowNumberBits(row)) {
                 chunk.ids = std::make_unique_for_overwrite<Chunk::Column>();

@@ -42,8 +42,10 @@ private:
 // The log: four columns of cells (ID, time stamp, main reading, 2nd reading), the units of the
 // two data columns and the counters of the logger. Numbers are kept as numbers and shown as
 // their general number text; any other cell is kept as text and reads back exactly. A number in
-// another form ("1.00010e+00", "1.2E-06", "+5", "120.50") keeps its text and gives its value too:
-// packed into the cell's 8 bytes when it packs, else as a text.
+// another form ("1.00010e+00", "1.2E-06", "+5", "120.50", or with a decimal comma, "1,2345") keeps
+// its text and gives its value too: packed into the cell's 8 bytes when it packs, else as a text.
+// (Cells are the fields of ";"-separated lines, so a comma in a number can only be its decimal
+// point.)
 // Rows live in fixed-size chunks: appending never moves what is stored. Not thread-safe: one
 // thread at a time (a store may be prepared on another thread and then moved in).
 class LogStore {
@@ -74,6 +76,12 @@ public:
     int writeNumberCellText(qsizetype row, int column, char *out) const;
     // "ID", "Time Stamp", the units of the main readings, the units of the 2nd readings.
     QString header(int column) const;
+    // The largest number among the IDs of every row appended (released ones too); 0 for none.
+    double largestId() const { return largestId_; }
+    // The ID of the next reading: one more than the largest ID and than the row count, so that IDs
+    // in one log never repeat and never go back, whatever log (a recovered journal, a file) it
+    // continues.
+    double nextId() const;
 
     void setUnitHeaders(const QString &data1Units, const QString &data2Units);
     void appendRow(const std::array<LogCell, ColumnCount> &cells);
@@ -119,6 +127,7 @@ private:
     quint64 textBits(int column, QAnyStringView text);
     quint64 indexOfText(const QString &text);
     void putRow(const std::array<quint64, ColumnCount> &bits);
+    void noteId(quint64 bits);
     QString decode(quint64 bits) const;
     bool numberOf(quint64 bits, double &number) const;
 
@@ -130,5 +139,6 @@ private:
     QHash<QString, quint64> textIndex_;           // each distinct text once
     std::array<quint64, ColumnCount> lastText_{}; // the index of the text each column took last
     QString data1Units_, data2Units_;
+    double largestId_ = 0;
     quint64 generation_ = 0;
 };

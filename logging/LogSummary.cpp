@@ -44,19 +44,44 @@ void LogSummary::add(double time, double value)
     add(time, value, decimalsOf(value));
 }
 
+namespace {
+
+// The exponent of the least power of two beyond the magnitude of a finite value (0 for 0).
+int scaleOf(double value)
+{
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    return exponent;
+}
+
+} // namespace
+
+void LogSummary::rescaleTo(int scale)
+{
+    if (scale <= scale_)
+        return;
+    scaledMean_ = std::ldexp(scaledMean_, scale_ - scale);
+    scaledSquares_ = std::ldexp(scaledSquares_, 2 * (scale_ - scale));
+    scale_ = scale;
+}
+
 void LogSummary::add(double time, double value, int valueDecimals)
 {
     ++count;
     decimals = std::max(decimals, valueDecimals);
     if (count == 1) {
-        mean = min = max = value;
-        m2 = 0;
+        scale_ = scaleOf(value);
+        scaledMean_ = std::ldexp(value, -scale_);
+        scaledSquares_ = 0;
+        min = max = value;
         firstTime = lastTime = time;
         return;
     }
-    const double delta = value - mean;
-    mean += delta / double(count);
-    m2 += delta * (value - mean);
+    rescaleTo(scaleOf(value));
+    const double scaled = std::ldexp(value, -scale_);
+    const double delta = scaled - scaledMean_;
+    scaledMean_ += delta / double(count);
+    scaledSquares_ += delta * (scaled - scaledMean_);
     min = std::min(min, value);
     max = std::max(max, value);
     firstTime = std::min(firstTime, time);
@@ -71,10 +96,13 @@ void LogSummary::merge(const LogSummary &other)
         *this = other;
         return;
     }
+    rescaleTo(other.scale_);
+    const double otherMean = std::ldexp(other.scaledMean_, other.scale_ - scale_);
+    const double otherSquares = std::ldexp(other.scaledSquares_, 2 * (other.scale_ - scale_));
     const double n = double(count + other.count);
-    const double delta = other.mean - mean;
-    mean += delta * double(other.count) / n;
-    m2 += other.m2 + delta * delta * double(count) * double(other.count) / n;
+    const double delta = otherMean - scaledMean_;
+    scaledMean_ += delta * double(other.count) / n;
+    scaledSquares_ += otherSquares + delta * delta * double(count) * double(other.count) / n;
     count += other.count;
     decimals = std::max(decimals, other.decimals);
     min = std::min(min, other.min);
@@ -83,9 +111,20 @@ void LogSummary::merge(const LogSummary &other)
     lastTime = std::max(lastTime, other.lastTime);
 }
 
+double LogSummary::mean() const
+{
+    // The mean lies between the least and the largest reading; rounding never takes it beyond them.
+    return count > 0 ? std::clamp(std::ldexp(scaledMean_, scale_), min, max) : 0;
+}
+
+double LogSummary::squaredDeviations() const
+{
+    return std::ldexp(std::max(0.0, scaledSquares_), 2 * scale_);
+}
+
 std::optional<double> LogSummary::standardDeviation() const
 {
     if (count < 2)
         return std::nullopt;
-    return std::sqrt(std::max(0.0, m2) / double(count - 1));
+    return std::ldexp(std::sqrt(std::max(0.0, scaledSquares_) / double(count - 1)), scale_);
 }

@@ -5,7 +5,8 @@
 
 // Layout of the packed bits, from the lowest: the digits as one whole number (33 bits), the
 // exponent plus 64 (7), the decimals (5), the exponent's digit count less one (2), then one bit
-// each for a "-", a "+", an exponent, an upper-case "E" and a "+" before the exponent.
+// each for a "-", a "+", an exponent, an upper-case "E" and a "+" before the exponent. Without an
+// exponent the bit of the upper-case "E" means a decimal comma.
 namespace {
 
 constexpr int DigitBits = 33;
@@ -21,6 +22,7 @@ constexpr quint64 Plus = Negative << 1;
 constexpr quint64 Scientific = Negative << 2;
 constexpr quint64 UpperE = Negative << 3;
 constexpr quint64 ExponentPlus = Negative << 4;
+constexpr quint64 DecimalComma = UpperE; // without Scientific
 static_assert(ExponentPlus << 1 == quint64(1) << NumberForm::PackedBits);
 
 // Powers of ten a double holds exactly: a whole number below 2^53 multiplied or divided by one of
@@ -68,7 +70,9 @@ std::optional<quint64> packChars(const Char *text, qsizetype size)
     if (integerDigits == 0 || (integerDigits > 1 && at(integerStart) == u'0'))
         return std::nullopt;
     int decimals = 0;
-    if (i < size && at(i) == u'.') {
+    bool comma = false;
+    if (i < size && (at(i) == u'.' || at(i) == u',')) {
+        comma = at(i) == u',';
         const qsizetype decimalsStart = ++i;
         if (!takeDigits() || i == decimalsStart || i - decimalsStart > MaxDecimals)
             return std::nullopt;
@@ -76,6 +80,9 @@ std::optional<quint64> packChars(const Char *text, qsizetype size)
     }
     int exponent = 0;
     if (i < size && (at(i) == u'e' || at(i) == u'E')) {
+        // A decimal comma with an exponent has no bit of its own: such a text stays a text.
+        if (comma)
+            return std::nullopt;
         packed |= Scientific | (at(i++) == u'E' ? UpperE : 0);
         bool negativeExponent = false;
         if (i < size && (at(i) == u'-' || at(i) == u'+')) {
@@ -98,6 +105,8 @@ std::optional<quint64> packChars(const Char *text, qsizetype size)
     }
     if (i != size)
         return std::nullopt;
+    if (comma)
+        packed |= DecimalComma;
     return packed | digits | quint64(exponent + ExponentBias) << ExponentShift | quint64(decimals) << DecimalsShift;
 }
 
@@ -145,9 +154,10 @@ int write(quint64 packed, char *out)
         digits[count] = '0';
     count = int(std::to_chars(digits + count, digits + sizeof digits, u.digits).ptr - digits);
     const int integerDigits = count - u.decimals;
+    const char point = (packed & (Scientific | DecimalComma)) == DecimalComma ? ',' : '.';
     for (int k = 0; k < count; ++k) {
         if (k == integerDigits)
-            out[size++] = '.';
+            out[size++] = point;
         out[size++] = digits[k];
     }
     if (packed & Scientific) {

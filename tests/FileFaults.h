@@ -3,10 +3,12 @@
 // Ways files refuse to be written, made real for a test.
 
 #include <QFile>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
 
 // File permissions only bind a user without privileges. Run as root, this switches the process
 // to the unprivileged user "nobody" for its lifetime and back afterwards, so read-only files and
@@ -58,4 +60,29 @@ public:
 
 private:
     rlimit saved_{};
+};
+
+// A file system of its own of the given size, mounted on a folder for the lifetime of the object:
+// writes beyond its room fail as they do on a full disk, with "No space left on device". Mounting
+// needs the privilege to (root); mounted() says whether it is there, and a test without it skips.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const char *folder, int kib) : folder_(folder)
+    {
+        const std::string options = "size=" + std::to_string(kib) + "k,mode=0777";
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
 };

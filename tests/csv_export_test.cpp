@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -185,21 +186,48 @@ TEST_F(CsvExportFile, SecondExportKeepsTheFirstAsBackupBesideIt)
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
-TEST_F(CsvExportFile, FullDiskIsReportedAndTheOldFileStaysWhole)
+// A disk that fills while the file is written: the failure gives the system's reason in its own
+// words, whatever the size of the writes it cut short, and the previous file stays as it was.
+TEST_F(CsvExportFile, AFullDiskIsReportedInTheSystemsWordsAndTheOldFileStaysWhole)
 {
-    ASSERT_EQ(exportCsvFile(path, twoReadings(), TestIdn, NaturalColumnOrder), "");
-    const QByteArray before = fileBytes(path);
-    LogStore big;
-    for (int i = 1; i <= 2000; ++i)
-        big.appendRow(readingRow(i, i, i, i));
-    QString error;
-    {
-        const FileSizeLimit full(4096);
-        error = exportCsvFile(path, big, TestIdn, NaturalColumnOrder);
+    const struct {
+        const char *what;
+        int rows;
+    } sizes[] = {{"a log of small writes", 300}, {"a log written in large blocks", 60000}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size.what);
+        LogStore big;
+        for (int i = 1; i <= size.rows; ++i)
+            big.appendRow(readingRow(i, i, i, i));
+
+        // The file may grow no further than a limit of the process.
+        QFile::remove(path);
+        QFile::remove(dir.filePath("log.BAK"));
+        ASSERT_EQ(exportCsvFile(path, twoReadings(), TestIdn, NaturalColumnOrder), "");
+        const QByteArray before = fileBytes(path);
+        QString error;
+        {
+            const FileSizeLimit full(4096);
+            error = exportCsvFile(path, big, TestIdn, NaturalColumnOrder);
+        }
+        EXPECT_EQ(error, "Cannot write " + QDir::toNativeSeparators(path) + ": File too large");
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_FALSE(QFile::exists(dir.filePath("log.BAK")));
+
+        // A file system of 12 KiB that fills up.
+        QTemporaryDir small;
+        const SmallFileSystem disk(QFile::encodeName(small.path()).constData(), 12);
+        if (!disk.mounted()) {
+            std::cout << "[ SKIPPED  ] a small file system needs the privilege to mount one\n";
+            continue;
+        }
+        const QString onDisk = QDir(small.path()).filePath("log.csv");
+        ASSERT_TRUE(writeFileBytes(onDisk, "the previous export"));
+        EXPECT_EQ(exportCsvFile(onDisk, big, TestIdn, NaturalColumnOrder),
+                  "Cannot write " + QDir::toNativeSeparators(onDisk) + ": No space left on device");
+        EXPECT_EQ(fileBytes(onDisk), "the previous export");
+        EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.csv"});
     }
-    EXPECT_TRUE(error.startsWith("Cannot write " + QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
-    EXPECT_EQ(fileBytes(path), before);
-    EXPECT_FALSE(QFile::exists(dir.filePath("log.BAK")));
 }
 
 TEST_F(CsvExportFile, DeviceThatIsFullIsReported)

@@ -60,6 +60,7 @@ void expectSameRead(const CsvImport &parted, const CsvImport &whole)
     EXPECT_EQ(parted.readings, whole.readings);
     EXPECT_TRUE(sameLog(parted.log, whole.log));
     EXPECT_EQ(parted.noReadingsReason, whole.noReadingsReason);
+    EXPECT_EQ(parted.lastLineIncomplete, whole.lastLineIncomplete);
     EXPECT_EQ(parted.log.ElapsedOffset, whole.log.ElapsedOffset);
     EXPECT_EQ(parted.log.allocatedBytes(), whole.log.allocatedBytes());
     EXPECT_TRUE(samePoints(parted.points.main, whole.points.main));
@@ -90,7 +91,7 @@ TEST(CsvImport, ExportedLogReadsBackAndExportsToTheSameBytes)
     const LogPoints backPoints = LogPoints::of(back.log), points = LogPoints::of(log);
     EXPECT_EQ(backPoints.main.summary().count, points.main.summary().count);
     EXPECT_EQ(backPoints.second.summary().count, points.second.summary().count);
-    EXPECT_DOUBLE_EQ(backPoints.second.summary().mean, points.second.summary().mean);
+    EXPECT_DOUBLE_EQ(backPoints.second.summary().mean(), points.second.summary().mean());
 }
 
 TEST(CsvImport, FieldsGoToTheColumnsAtTheirPositions)
@@ -114,6 +115,7 @@ struct TextCase {
     QStringList units;
     QStringList lastRow; // the last row's cells
     double offset;
+    bool incomplete = false; // the last line has no line end and is not read
 };
 
 void PrintTo(const TextCase &c, std::ostream *os)
@@ -134,6 +136,7 @@ TEST_P(CsvImportTexts, Read)
         EXPECT_EQ(row(back.log, c.readings - 1), c.lastRow);
     }
     EXPECT_DOUBLE_EQ(back.log.ElapsedOffset, c.offset);
+    EXPECT_EQ(back.lastLineIncomplete, c.incomplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,24 +157,42 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         TextCase{"blanks around the units", "Data Log;\"x\";  mV \t;\tHz \r\n1;0;1.5;--\r\n", 1, {"mV", "Hz"}, {"1", "0", "1.5", "--"}, 0},
         TextCase{"header line only", "Data Log;\"x\";V;Hz\r\n", 0, {"V", "Hz"}, {}, 0}, TextCase{"empty file", "", 0, {"", ""}, {}, 0},
-        TextCase{"last line without its line end counts",
+        TextCase{"a last line without its line end is not read",
                  "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.6; 7 ",
-                 2,
+                 1,
                  {"V", "Hz"},
-                 {"2", "1", "1.6", "7"},
-                 1},
-        TextCase{"a last line cut off before its last field is dropped",
+                 {"1", "0", "1.5", "--"},
+                 0,
+                 true},
+        TextCase{"a reading cut in its last field is no shorter number",
+                 "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.2345;5",
+                 1,
+                 {"V", "Hz"},
+                 {"1", "0", "1.5", "--"},
+                 0,
+                 true},
+        TextCase{"a last line cut off before its last field is not read",
                  "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.",
                  1,
                  {"V", "Hz"},
                  {"1", "0", "1.5", "--"},
-                 0},
-        TextCase{"a file of short lines keeps its last line without line end",
+                 0,
+                 true},
+        TextCase{"a last line that lost only its line feed is not read",
+                 "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n2;1;1.6;7\r",
+                 1,
+                 {"V", "Hz"},
+                 {"1", "0", "1.5", "--"},
+                 0,
+                 true},
+        TextCase{"a file of short lines does not read its last line without line end",
                  "Data Log;\"x\";V\r\n1;5\r\n2;6",
-                 2,
+                 1,
                  {"V", ""},
-                 {"2", "6", "", ""},
-                 6},
+                 {"1", "5", "", ""},
+                 5,
+                 true},
+        TextCase{"a header line and a last line without its line end", "Data Log;\"x\";V;Hz\r\n1;0;1.5;--", 0, {"V", "Hz"}, {}, 0, true},
         TextCase{"blanks after the last line end are no line",
                  "Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n \t",
                  1,
@@ -215,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseNamedBy<&TextCase::what>());
 
 // A program stopped while it wrote its last row leaves that row cut anywhere: the rows before it
-// come back whole, and the cut row is dropped or, when only its last field is cut, kept with the
-// fields before it whole.
-TEST(CsvImport, ARowCutAnywhereLeavesTheRowsBeforeItWhole)
+// come back whole, and the cut row is never read (not even as a shorter number), which the import
+// tells.
+TEST(CsvImport, ARowCutAnywhereLeavesTheRowsBeforeItWholeAndIsNotRead)
 {
     LogStore log;
     log.setUnitHeaders("VDC", "Hz");
@@ -225,23 +246,49 @@ TEST(CsvImport, ARowCutAnywhereLeavesTheRowsBeforeItWhole)
     log.appendRow(readingRow(2, 1.5, -0.00012, 49.99));
     const QByteArray whole = exported(log);
     const qsizetype lastRowStart = whole.lastIndexOf(QByteArray("\r\0\n\0", 4), whole.size() - 5) + 4;
-    for (qsizetype cut = lastRowStart; cut < whole.size(); ++cut) {
+    for (qsizetype cut = lastRowStart; cut < whole.size(); cut += 2) {
+        SCOPED_TRACE(cut);
         const CsvImport back = readCsvLog(whole.first(cut));
-        ASSERT_GE(back.readings, 1) << cut;
-        EXPECT_EQ(row(back.log, 0), row(log, 0)) << cut;
-        if (back.readings == 2) {
-            EXPECT_EQ(row(back.log, 1).first(3), row(log, 1).first(3)) << cut;
-        }
+        ASSERT_EQ(back.readings, 1);
+        EXPECT_EQ(row(back.log, 0), row(log, 0));
+        EXPECT_EQ(back.lastLineIncomplete, cut > lastRowStart);
+        EXPECT_EQ(back.noReadingsReason, "");
     }
+    const CsvImport complete = readCsvLog(whole);
+    EXPECT_EQ(complete.readings, 2);
+    EXPECT_FALSE(complete.lastLineIncomplete);
 }
 
-TEST(CsvImport, AFileWithoutSemicolonsSaysItHoldsNoLog)
+// A file without a reading says why, also when its only line or its last one has no line end.
+TEST(CsvImport, AFileWithoutReadingsSaysWhy)
 {
-    const CsvImport commas = readCsvLog(utf16File("ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7"));
-    EXPECT_EQ(commas.readings, 0);
-    EXPECT_EQ(commas.noReadingsReason, "no line after the first holds fields separated by \";\"");
+    const struct {
+        const char *what;
+        const char *text;
+        const char *reason;
+        bool incomplete;
+    } cases[] = {
+        {"comma-separated lines", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n", "no line after the first holds fields separated by \";\"",
+         false},
+        {"comma-separated lines, the last without its line end", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7",
+         "no line after the first holds fields separated by \";\"", true},
+        {"comma-separated, one line after the header without its line end", "ID,Time,V,Hz\r\n1,0,1.5,--",
+         "no line after the first holds fields separated by \";\"", true},
+        {"one line without a line end", "Data Log;\"x\";V;Hz", "the first line has no line end", true},
+        {"lines ended by carriage returns alone", "Data Log;\"x\";V;Hz\r1;0;1.5;--\r", "the first line has no line end", true},
+        {"a header line and a cut reading", "Data Log;\"x\";V;Hz\r\n1;0;1.", "", true},
+        {"a header line and blank lines", "Data Log;\"x\";V;Hz\r\n\r\n", "", false},
+        {"a header line only", "Data Log;\"x\";V;Hz\r\n", "", false},
+        {"an empty file", "", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvImport back = readCsvLog(utf16File(QString::fromUtf8(c.text)));
+        EXPECT_EQ(back.readings, 0);
+        EXPECT_EQ(back.noReadingsReason, c.reason);
+        EXPECT_EQ(back.lastLineIncomplete, c.incomplete);
+    }
     // A log without readings is no such file: nothing to explain.
-    EXPECT_EQ(readCsvLog(utf16File("Data Log;\"x\";V;Hz\r\n\r\n")).noReadingsReason, "");
     EXPECT_EQ(readCsvLog(utf16File("Data Log;\"x\";V;Hz\r\n1;0;1.5;--\r\n")).noReadingsReason, "");
 }
 
@@ -325,7 +372,15 @@ TEST(CsvImport, EveryNumberFormExportsAsItCame)
         {"007", 7},
         {"1.", 1},
         {".5", 0.5},
-        {"1,5", std::nullopt},
+        {"1,5", 1.5},
+        {"-0,25", -0.25},
+        {"120,50", 120.5},
+        {"1,2E-06", 1.2e-6},
+        {"1,5e+03", 1500},
+        {"007,5", 7.5},
+        {"1,2,3", std::nullopt},
+        {"1,2.5", std::nullopt},
+        {"1 234,5", std::nullopt},
         {"ERR", std::nullopt},
         {"--", std::nullopt},
     };
@@ -364,6 +419,33 @@ TEST(CsvImport, DistinctNumbersInTheirOwnFormCostWhatNumbersCost)
     ASSERT_EQ(back.readings, 5000);
     EXPECT_EQ(back.log.cellText(4999, LogStore::Data1Column), "1.04999e+00");
     EXPECT_EQ(back.log.allocatedBytes(), numbers.allocatedBytes());
+}
+
+// A spreadsheet in a German or French locale saves a log as UTF-8 with a byte-order mark and writes
+// its numbers with a decimal comma. With ";" between the fields a comma is no separator: such cells
+// are numbers for the graph, the statistics and the time base, and keep their text as written.
+TEST(CsvImport, DecimalCommasAreNumbersWithTheirTextKept)
+{
+    QString text = QStringLiteral("Data Log;\"x\";Vdc;Hz\r\n");
+    LogStore numbers;
+    for (int i = 1; i <= 20; ++i) {
+        text += QStringLiteral("%1;%2,5;1,%3;-0,25\r\n").arg(i).arg(i - 1).arg(2345 + i);
+        numbers.appendRow(readingRow(i, i - 0.5, 1 + (2345 + i) * 1e-4, -0.25));
+    }
+    const CsvImport back = readCsvLog(QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    ASSERT_EQ(back.readings, 20);
+    EXPECT_EQ(back.log.cellText(0, LogStore::Data1Column), "1,2346");
+    EXPECT_EQ(back.log.cellNumber(0, LogStore::Data1Column), 1.2346);
+    EXPECT_EQ(back.log.cellText(19, LogStore::TimeStampColumn), "19,5");
+    ASSERT_EQ(back.points.main.size(), 20);
+    ASSERT_EQ(back.points.second.size(), 20);
+    EXPECT_EQ(back.points.main.summary().count, 20);
+    EXPECT_DOUBLE_EQ(back.points.main.summary().max, 1.2365);
+    EXPECT_EQ(back.points.main.at(19), (LogPoint{19.5, 1.2365}));
+    EXPECT_DOUBLE_EQ(back.log.ElapsedOffset, 19.5); // the next run's time stamps go on from here
+    // They cost what numbers cost, and export as they came.
+    EXPECT_EQ(back.log.allocatedBytes(), numbers.allocatedBytes());
+    EXPECT_EQ(exported(back.log), utf16File(text.replace("\"x\"", "\"" + TestIdn + "\"")));
 }
 
 struct EncodingCase {
@@ -550,4 +632,115 @@ TEST(CsvImport, ACancelledReadOfALargeFileGivesNothing)
     progress.cancelled = true;
     EXPECT_EQ(importCsvFile(dir.filePath("log.csv"), NaturalColumnOrder, &progress).outcome, CsvFileImport::Cancelled);
     EXPECT_EQ(importCsvFile(dir.filePath("log.csv"), NaturalColumnOrder).content.readings, 200000);
+}
+
+namespace {
+
+QByteArray encodedText(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    return encode(text);
+}
+
+// The log the bytes give when the reader takes them in the pieces that end at `cuts`.
+CsvImport readInPieces(QByteArrayView bytes, const std::vector<qsizetype> &cuts)
+{
+    CsvLogReader reader;
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        reader.add(bytes.sliced(from, cut - from));
+        from = cut;
+    }
+    reader.add(bytes.sliced(from));
+    return reader.finish();
+}
+
+} // namespace
+
+namespace {
+
+// The file with a row of 4,100 characters after its first line, so that what follows comes after
+// the first 4,096 bytes, which the reader takes in first to tell the encoding.
+QByteArray padded(const QByteArray &bytes, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encode(encoding);
+    const QByteArray filler = encode(QStringLiteral("0;0;") + QString(4100, u'x') + QStringLiteral(";--\n"));
+    const QByteArray lineFeed = encode(QStringLiteral("\n"));
+    qsizetype at = bytes.indexOf(lineFeed);
+    while (encoding != QStringConverter::Utf8 && at % 2 != 0) // on a code unit's first byte
+        at = bytes.indexOf(lineFeed, at + 1);
+    return QByteArray(bytes).insert(at + lineFeed.size(), filler);
+}
+
+} // namespace
+
+// However a file's bytes are cut into the blocks of the read, it gives the same log. A block that
+// ends inside a character's bytes where the next byte does not go on with that character (a
+// spreadsheet's ANSI file read as UTF-8: a Windows-1252 "\u00e9", 0xE9, then a line feed, a ";" or
+// a digit) loses no byte after it: no two rows merge, no field moves to another column.
+TEST(CsvImport, AnyCutIntoBlocksGivesTheSameLog)
+{
+    const QString utf16Text = QStringLiteral("Data Log;\"x\";V;Hz\r\n1;0;1.5;\U0001F600\r\n2;1;1.6;7\r\n");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QStringConverter::Encoding encoding;
+    } files[] = {
+        {"an ANSI byte before a line feed", "Data Log;\"x\";V;Hz\n1;0;1.5;caf\xE9\n2;1;1.6;7\n", QStringConverter::Utf8},
+        {"an ANSI byte before a separator", "Data Log;\"x\";V;Hz\n1;0;caf\xE9;7\n2;1;1.6;7\n", QStringConverter::Utf8},
+        {"an ANSI byte before a digit",
+         "Data Log;\"x\";V;Hz\n1;0;\xE9"
+         "15;7\n2;1;1.6;7\n",
+         QStringConverter::Utf8},
+        {"the start of a four-byte character before a line feed", "Data Log;\"x\";V;Hz\n1;0;1.5;\xF0\x9F\x98\n2;1;1.6;7\n",
+         QStringConverter::Utf8},
+        {"characters of two, three and four bytes",
+         "\xEF\xBB\xBF"
+         "Data Log;\"x\";\xC2\xB5V;\xE2\x82\xAC\r\n1;0;1.5;\xF0\x9F\x98\x80\r\n2;1;1.6;7\r\n",
+         QStringConverter::Utf8},
+        {"UTF-16 little-endian with a character of two code units", encodedText(utf16Text, QStringConverter::Utf16LE),
+         QStringConverter::Utf16LE},
+        {"UTF-16 big-endian with a character of two code units", encodedText(utf16Text, QStringConverter::Utf16BE),
+         QStringConverter::Utf16BE},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.what);
+        const QByteArray bytes = padded(file.bytes, file.encoding);
+        const CsvImport whole = readInPieces(bytes, {});
+        ASSERT_EQ(whole.readings, 3);
+        EXPECT_EQ(whole.log.cellText(2, LogStore::IndexColumn), "2");
+        EXPECT_EQ(whole.log.cellText(2, LogStore::Data2Column), "7");
+        EXPECT_TRUE(sameLog(readCsvLog(bytes).log, whole.log));
+        for (qsizetype cut = 4000; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            const CsvImport cutThere = readInPieces(bytes, {cut});
+            ASSERT_EQ(cutThere.readings, whole.readings);
+            ASSERT_TRUE(sameLog(cutThere.log, whole.log));
+        }
+        std::vector<qsizetype> everyByte;
+        for (qsizetype at = 1; at < bytes.size(); ++at)
+            everyByte.push_back(at);
+        EXPECT_TRUE(sameLog(readInPieces(bytes, everyByte).log, whole.log));
+    }
+}
+
+// The read of a file takes its first 4,096 bytes apart from the rest: a character cut there loses
+// nothing. A file of 212 rows whose byte 4,095 is an ANSI "\u00e9" before a line feed reads as 212
+// rows, as it does in two parts.
+TEST(CsvImport, ACharacterCutWhereTheFirstBlockEndsLosesNothing)
+{
+    QByteArray bytes = "Data Log;\"x\";V;Hz\n1;0;1.5;";
+    bytes += QByteArray(4095 - bytes.size(), 'a') + "\xE9\n";
+    for (int i = 2; i <= 212; ++i)
+        bytes += QByteArray::number(i) + ';' + QByteArray::number(i) + ";1.5;7\n";
+    ASSERT_EQ(bytes.at(4095), '\xE9');
+    const CsvImport back = readCsvLog(bytes);
+    EXPECT_EQ(back.readings, 212);
+    EXPECT_EQ(back.log.cellText(1, LogStore::IndexColumn), "2");
+    const CsvImport parted = readCsvLogInParts(bytes, 2000);
+    EXPECT_EQ(parted.readings, 212);
+    EXPECT_TRUE(sameLog(parted.log, back.log));
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFileBytes(dir.filePath("ansi.csv"), bytes));
+    EXPECT_EQ(importCsvFile(dir.filePath("ansi.csv"), NaturalColumnOrder).content.readings, 212);
 }

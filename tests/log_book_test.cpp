@@ -1,6 +1,8 @@
 // The log book without a window: under QCoreApplication, as the logger without a window uses it.
 #include "LogFiles.h"
 #include "QtPrinters.h"
+#include "TestNames.h"
+#include "logging/JournalRecovery.h"
 #include "logging/CsvImport.h"
 #include "logging/LogBook.h"
 
@@ -426,4 +428,188 @@ TEST_F(LogBookTest, RowsKeptElsewhereLeaveTheBook)
     EXPECT_TRUE(book.exportCsv(file("out.csv"), NaturalColumnOrder));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(QFile::exists(file("out.csv")));
+}
+
+namespace {
+
+// A file given to the import, and what the status line says of it.
+struct ImportOutcome {
+    const char *what;
+    const char *text; // nullptr: no such file
+    const char *status;
+    qsizetype readings; // 0: the log stays as it was
+};
+
+void PrintTo(const ImportOutcome &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class LogBookImports : public LogBookTest, public ::testing::WithParamInterface<ImportOutcome> {};
+
+} // namespace
+
+// An import that finds no readings changes nothing: the unsaved log, its points and its crash
+// journal stay exactly as they were until a new log is in hand. One that finds readings tells
+// when the file's last line, without its line end, was cut short and not read.
+TEST_P(LogBookImports, ChangeTheLogOnlyWithReadingsInHand)
+{
+    const ImportOutcome &c = GetParam();
+    book.keepJournal(file("journal"));
+    book.startRun("Vdc", "Hz");
+    for (int i = 0; i < 3; ++i) {
+        now = i * 1000;
+        ASSERT_TRUE(tick(1.5 + i, 50).appended);
+    }
+    book.stopRun();
+    const QString journal = book.journalPath();
+    const QByteArray journalBytes = fileBytes(journal);
+    ASSERT_EQ(recoverJournal(journalBytes).log.rowCount(), 3);
+    replaced.clear();
+    QSignalSpy loaded(&book, &LogBook::logLoaded);
+
+    const QString path = file("in.csv");
+    if (c.text) {
+        ASSERT_TRUE(writeFileBytes(path, utf16File(QString::fromUtf8(c.text))));
+    }
+    ASSERT_TRUE(book.importCsv(path, NaturalColumnOrder));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(lastStatus(), QString::fromUtf8(c.status).replace("PATH", QDir::toNativeSeparators(path)));
+    if (c.readings > 0) {
+        EXPECT_EQ(book.count(), c.readings);
+        EXPECT_EQ(replaced.count(), 1);
+        EXPECT_EQ(loaded.count(), 1);
+        EXPECT_TRUE(book.saved());
+        EXPECT_FALSE(QFile::exists(journal));
+        return;
+    }
+    EXPECT_EQ(replaced.count(), 0);
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_EQ(book.count(), 3);
+    EXPECT_FALSE(book.saved());
+    EXPECT_EQ(book.store().header(LogStore::Data1Column), "Vdc");
+    EXPECT_EQ(book.points().main.size(), 3);
+    EXPECT_EQ(book.points().second.size(), 3);
+    EXPECT_EQ(book.store().ElapsedOffset, 2);
+    EXPECT_EQ(book.journalPath(), journal);
+    EXPECT_EQ(fileBytes(journal), journalBytes);
+    // The journal goes on with the next reading.
+    book.startRun("Vdc", "Hz");
+    now += 1000;
+    ASSERT_TRUE(tick(9, 50).appended);
+    book.stopRun();
+    EXPECT_EQ(recoverJournal(fileBytes(journal)).log.rowCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogBookImports,
+    ::testing::Values(
+        ImportOutcome{"comma-separated file", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n",
+                      "Failed to find any readings in this file.. - no line after the first holds fields separated by \";\"", 0},
+        ImportOutcome{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file..", 0},
+        ImportOutcome{"empty file", "", "Failed to find any readings in this file..", 0},
+        ImportOutcome{"one line without a line end", "Data Log;\"x\";V;Hz",
+                      "Failed to find any readings in this file.. - the first line has no line end", 0},
+        ImportOutcome{"a header line and a cut reading", "Data Log;\"x\";V;Hz\r\n1;0;1.5;5",
+                      "Failed to find any readings in this file.. - the last line is incomplete and was not read", 0},
+        ImportOutcome{"missing file", nullptr, "Problems getting hold of: PATH: No such file or directory", 0},
+        ImportOutcome{"a reading and a cut one", "Data Log;\"x\";V;Hz\r\n1;0;1.2345;50.01\r\n2;1;1.2347;5",
+                      "Imported 1 readings - the last line is incomplete and was not read", 1},
+        ImportOutcome{"whole readings", "Data Log;\"x\";V;Hz\r\n1;0;1.2345;50.01\r\n2;1;1.2347;50\r\n", "Imported 2 readings", 2}),
+    CaseNamedBy<&ImportOutcome::what>());
+
+// IDs in one log never repeat and never go back: the next reading after a log recovered from its
+// journal or read from a file continues from its largest ID, not from its count of rows.
+TEST_F(LogBookTest, TheNextReadingContinuesFromTheLargestId)
+{
+    const auto logOfIds = [](std::initializer_list<double> ids) {
+        LogStore log;
+        log.setUnitHeaders("Vdc", "");
+        double t = 0;
+        for (const double id : ids)
+            log.appendRow(readingRow(id, t += 0.5, 1.5, std::nullopt));
+        return log;
+    };
+    const auto idsFrom = [](double first, int count) {
+        LogStore log;
+        log.setUnitHeaders("Vdc", "");
+        for (int i = 0; i < count; ++i)
+            log.appendRow(readingRow(first + i, i * 0.5, 1.5, std::nullopt));
+        return log;
+    };
+    const struct {
+        const char *what;
+        LogStore log;
+        bool recovered; // from a journal, else from a file
+        const char *nextId;
+    } cases[] = {
+        {"a journal of IDs 101 to 120", idsFrom(101, 20), true, "121"},
+        {"a file of IDs 101 to 120", idsFrom(101, 20), false, "121"},
+        {"a file of IDs 1 to 20", idsFrom(1, 20), false, "21"},
+        {"a file of IDs out of order", logOfIds({7, 3, 5}), false, "8"},
+        {"a file of IDs below its row count", logOfIds({1, 1, 1}), false, "4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogBook other{[this] { return now; }};
+        const QString folder = file(c.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.recovered) {
+            ASSERT_TRUE(writeFileBytes(QDir(folder).filePath("unsaved-log-1.csv"), exported(c.log)));
+            QSignalSpy offered(&other, &LogBook::recoveryOffered);
+            other.keepJournal(folder);
+            ASSERT_TRUE(offered.wait(20000));
+            other.recover();
+        } else {
+            ASSERT_TRUE(writeFileBytes(QDir(folder).filePath("in.csv"), exported(c.log)));
+            ASSERT_TRUE(other.importCsv(QDir(folder).filePath("in.csv"), NaturalColumnOrder));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !other.busy(); }, 20000));
+        }
+        const qsizetype rows = other.count();
+        ASSERT_EQ(rows, c.log.rowCount());
+        other.startRun("Vdc", "");
+        readings.readingValid[SlotMain] = true;
+        readings.readingValue[SlotMain] = 2.5;
+        ASSERT_TRUE(other.loggingTick({true, true, &readings, 1000, QString()}).appended);
+        other.stopRun();
+        EXPECT_EQ(other.store().cellText(rows, LogStore::IndexColumn), c.nextId);
+        if (c.recovered) {
+            // The journal goes on with it.
+            EXPECT_EQ(recoverJournal(fileBytes(other.journalPath())).log.cellText(rows, LogStore::IndexColumn), c.nextId);
+        }
+    }
+}
+
+// A log recovered from its journal keeps the identification the journal's header holds: its export
+// carries it even when no meter was reached since (a later start, after "Decide later"), and the
+// journal that goes on with it too. A run added to it takes the connected meter's, as every run does.
+TEST_F(LogBookTest, ARecoveredLogKeepsItsJournalsIdentification)
+{
+    const QString folder = file("journal");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString journal = QDir(folder).filePath("unsaved-log-1.csv");
+    const QString leftIdn = QStringLiteral("ORVELTRON, K472, 4711, 1.02");
+    const LogStore left = manyReadings(5);
+    ASSERT_TRUE(writeFileBytes(journal, exported(left, NaturalColumnOrder, leftIdn)));
+    book.setIdentification(QString()); // no meter reached at this start
+    QSignalSpy offered(&book, &LogBook::recoveryOffered);
+    book.keepJournal(folder);
+    ASSERT_TRUE(offered.wait(20000));
+    book.recover();
+    ASSERT_TRUE(book.exportCsv(file("out.csv"), NaturalColumnOrder));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(fileBytes(file("out.csv")), exported(left, NaturalColumnOrder, leftIdn));
+
+    // A run added to it logs from the meter now connected: its readings go to a journal, and the
+    // log to its export, with that meter's identification.
+    book.setIdentification(TestIdn);
+    book.startRun("Vdc", "Hz");
+    now += 1000;
+    ASSERT_TRUE(tick(3).appended);
+    book.stopRun();
+    const QByteArray header = utf16File("Data Log;\"" + TestIdn + "\";Vdc;Hz\r\n");
+    EXPECT_TRUE(fileBytes(book.journalPath()).startsWith(header));
+    ASSERT_TRUE(book.exportCsv(file("out2.csv"), NaturalColumnOrder));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(fileBytes(file("out2.csv")).startsWith(header));
 }

@@ -180,6 +180,26 @@ TEST_F(LogFilesForm, AFailedExportIsReportedAndTheLogStaysUnsaved)
     EXPECT_TRUE(MessageBox::takeAsked().value(0).startsWith("UNSAVED LOG DATA. EXIT ANYWAY?"));
 }
 
+// An export to a disk that is full says why in the system's words, and leaves the file as it was.
+TEST_F(LogFilesForm, AnExportToAFullDiskSaysNoSpaceLeftOnDevice)
+{
+    QTemporaryDir small;
+    const SmallFileSystem disk(QFile::encodeName(small.path()).constData(), 12);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system needs the privilege to mount one";
+    const QString path = QDir(small.path()).filePath("log.csv");
+    ASSERT_TRUE(writeFileBytes(path, "the previous export"));
+    holdLog(manyReadings(5000));
+    MessageBox::setNextAnswer(QMessageBox::Yes); // replace the file
+    exportTo(path);
+    const QStringList asked = MessageBox::takeAsked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], "COULDN'T EXPORT THE LOG\n\nCannot write " + QDir::toNativeSeparators(path) + ": No space left on device");
+    EXPECT_FALSE(log().LogSaved);
+    EXPECT_EQ(fileBytes(path), "the previous export");
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.csv"});
+}
+
 TEST_F(LogFilesForm, ImportOfAnExportedFileGivesTheSameLogAndTheSameBytes)
 {
     LogStore original;
@@ -355,7 +375,6 @@ struct ImportFailure {
     const char *what;
     const char *file; // its text, or nullptr for a file that is not there
     const char *status;
-    bool logKept;
 };
 
 void PrintTo(const ImportFailure &c, std::ostream *os)
@@ -385,21 +404,101 @@ TEST_P(LogFilesImportFailures, LeaveTheirText)
     }
     importFrom(path);
     EXPECT_EQ(status(), QString::fromUtf8(c.status).replace("PATH", QDir::toNativeSeparators(path)));
-    EXPECT_EQ(log().rowCount(), c.logKept ? 2 : 0);
-    EXPECT_EQ(series("Series1").pointCount(), c.logKept ? 2 : 0);
+    // Nothing changes: the log, the table and the graph are as they were.
+    EXPECT_TRUE(sameLog(log(), twoReadings()));
+    EXPECT_EQ(model().rowCount(), 2);
+    EXPECT_EQ(series("Series1").pointCount(), 2);
     EXPECT_FALSE(progressBar().isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogFilesImportFailures,
-    ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH: No such file or directory", true},
-                      ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file..", false},
-                      ImportFailure{"empty file", "", "Failed to find any readings in this file..", false},
+    ::testing::Values(ImportFailure{"missing file", nullptr, "Problems getting hold of: PATH: No such file or directory"},
+                      ImportFailure{"header line only", "Data Log;\"x\";V;Hz\r\n", "Failed to find any readings in this file.."},
+                      ImportFailure{"empty file", "", "Failed to find any readings in this file.."},
                       ImportFailure{"comma-separated file", "ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n",
                                     "Failed to find any readings in this file.. - no line after the first holds "
-                                    "fields separated by \";\"",
-                                    false}),
+                                    "fields separated by \";\""},
+                      ImportFailure{"one line without a line end", "Data Log;\"x\";V;Hz",
+                                    "Failed to find any readings in this file.. - the first line has no line end"},
+                      ImportFailure{"a header line and a cut reading", "Data Log;\"x\";V;Hz\r\n1;0;1.5;5",
+                                    "Failed to find any readings in this file.. - the last line is incomplete and was not read"}),
     CaseNamedBy<&ImportFailure::what>());
+
+// A bench day: a log of a few readings, not saved, and an import that fails after the question
+// "UNSAVED LOG DATA. OPEN ANYWAY?" was answered OK. The log, its table, its graph and its crash
+// journal stay exactly as they were; the exit still asks about the unsaved log.
+TEST_F(LogFilesForm, AFailedImportLeavesTheUnsavedLogAndItsJournal)
+{
+    form.startJournal(journalFolder);
+    connect();
+    form.RunStopButtonClick();
+    for (int i = 0; i < 3; ++i)
+        deliverReading();
+    form.RunStopButtonClick();
+    ASSERT_EQ(log().rowCount(), 3);
+    const QByteArray journal = fileBytes(journalPath());
+    ASSERT_EQ(journalReadings(), 3);
+
+    const QString path = dir.filePath("commas.csv");
+    ASSERT_TRUE(writeFileBytes(path, QByteArray("ID,Time,V,Hz\r\n1,0,1.5,--\r\n2,1,1.6,7\r\n")));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    importFrom(path);
+    EXPECT_TRUE(MessageBox::takeAsked().value(0).startsWith("UNSAVED LOG DATA. OPEN ANYWAY?"));
+    EXPECT_TRUE(status().startsWith("Failed to find any readings in this file..")) << status().toStdString();
+    EXPECT_EQ(log().rowCount(), 3);
+    EXPECT_EQ(model().rowCount(), 3);
+    EXPECT_EQ(series("Series1").pointCount(), 3);
+    EXPECT_EQ(log().header(LogStore::Data1Column), "Vdc");
+    EXPECT_FALSE(log().LogSaved);
+    EXPECT_EQ(fileBytes(journalPath()), journal);
+
+    bool mayClose = false;
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    form.FormCloseQuery([&] { mayClose = true; });
+    EXPECT_FALSE(mayClose);
+    EXPECT_TRUE(MessageBox::takeAsked().value(0).startsWith("UNSAVED LOG DATA. EXIT ANYWAY?"));
+}
+
+// A file whose last line a killed program cut short ("...;50.01" cut to "...;5"): the cut line is not
+// read, and the status line says so.
+TEST_F(LogFilesForm, AFileCutInItsLastLineImportsItsWholeLinesAndSaysSo)
+{
+    const QString path = dir.filePath("cut.csv");
+    ASSERT_TRUE(writeFileBytes(path, utf16File("Data Log;\"x\";V;Hz\r\n1;0;1.2345;50.01\r\n2;1;1.2347;5")));
+    importFrom(path);
+    EXPECT_EQ(status(), "Imported 1 readings - the last line is incomplete and was not read");
+    EXPECT_EQ(model().rowCount(), 1);
+    ASSERT_EQ(series("Series2").pointCount(), 1);
+    EXPECT_EQ(book.points().second.at(0).value, 50.01);
+}
+
+// A spreadsheet in a German or French locale saves the log as UTF-8 with a byte-order mark and
+// decimal commas: its readings are plotted and counted, their text kept as written.
+TEST_F(LogFilesForm, DecimalCommasArePlottedAndCounted)
+{
+    QString text = QStringLiteral("Data Log;\"x\";Vdc;\r\n");
+    for (int i = 1; i <= 20; ++i)
+        text += QStringLiteral("%1;%2,5;1,%3;--\r\n").arg(i).arg(i - 1).arg(2345 + i);
+    const QString path = dir.filePath("komma.csv");
+    ASSERT_TRUE(writeFileBytes(path, QByteArray("\xEF\xBB\xBF") + text.toUtf8()));
+    importFrom(path);
+    EXPECT_EQ(status(), "Imported 20 readings");
+    EXPECT_EQ(model().data(model().index(0, 2)).toString(), "1,2346");
+    ASSERT_EQ(series("Series1").pointCount(), 20);
+    EXPECT_EQ(series("Series1").keyAt(19), 19.5);
+
+    form.LogStatisticsActionExecute();
+    TLogStatisticsForm *statistics = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == "LogStatisticsForm")
+            statistics = qobject_cast<TLogStatisticsForm *>(window);
+    ASSERT_TRUE(statistics);
+    EXPECT_EQ(statistics->text(0, 1), "20");
+    EXPECT_EQ(statistics->text(0, 5), "1.2365");
+    statistics->close();
+    EXPECT_DOUBLE_EQ(log().ElapsedOffset, 19.5);
+}
 
 TEST_F(LogFilesForm, ImportAsksBeforeReplacingAnUnsavedLog)
 {
@@ -818,6 +917,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogFilesRecovery,
                                            RecoveryCase{"Decide later keeps it", QMessageBox::Cancel}),
                          CaseNamedBy<&RecoveryCase::what>());
 
+// Logged 100 readings, exported them, logged 20 more and crashed: the journal holds IDs 101 to 120.
+// Recovered, the log goes on from ID 121, in the table, the journal and the export; no ID repeats.
+TEST_F(LogFilesForm, AfterARecoveryIdsGoOnFromTheLastOne)
+{
+    LogStore left;
+    left.setUnitHeaders("Vdc", "");
+    for (int i = 101; i <= 120; ++i)
+        left.appendRow(readingRow(i, i * 0.25, 1.5, std::nullopt));
+    ASSERT_TRUE(QDir().mkpath(journalFolder));
+    ASSERT_TRUE(writeFileBytes(journalPath(), exported(left)));
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    form.startJournal(journalFolder);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(log().rowCount(), 20);
+
+    connect();
+    form.RunStopButtonClick();
+    deliverReading();
+    deliverReading();
+    form.RunStopButtonClick();
+    ASSERT_EQ(log().rowCount(), 22);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().rowCount() == 22; }, 5000)); // the table follows
+    EXPECT_EQ(model().data(model().index(20, 0)).toString(), "121");
+    EXPECT_EQ(model().data(model().index(21, 0)).toString(), "122");
+    const JournalRecovery journal = recoverJournal(fileBytes(journalPath()));
+    ASSERT_EQ(journal.log.rowCount(), 22);
+    EXPECT_EQ(journal.log.cellText(21, LogStore::IndexColumn), "122");
+}
+
 // The recovery question's buttons say what they do; closing it with Esc deletes nothing: this run
 // keeps a journal of its own beside the one left behind, which the next start offers again.
 TEST(LogFilesRecoveryQuestion, EscKeepsTheJournalForTheNextStart)
@@ -955,4 +1083,40 @@ TEST_F(LogFilesForm, AJournalWithoutReadingsIsDroppedWithoutAQuestion)
     ASSERT_TRUE(idle());
     EXPECT_TRUE(MessageBox::takeAsked().isEmpty());
     EXPECT_FALSE(QFile::exists(journalPath()));
+}
+
+// A journal kept with "Decide later" and recovered at a later start, before any meter was reached:
+// the log exports with the identification its journal's header holds.
+TEST(LogFilesRecoveryQuestion, ALogRecoveredAtALaterStartKeepsItsIdentification)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("journal");
+    const QString leftIdn = QStringLiteral("ORVELTRON, K472, 4711, 1.02");
+    LogStore left;
+    left.setUnitHeaders("Vdc", "");
+    for (int i = 1; i <= 3; ++i)
+        left.appendRow(readingRow(i, i * 0.25, 1.5, std::nullopt));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFileBytes(QDir(folder).filePath("unsaved-log-1.csv"), exported(left, NaturalColumnOrder, leftIdn)));
+    MessageBox::takeAsked();
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Yes}) {
+        LogBook book;
+        ControlFormOptions options{dir.filePath("K472_settings.xml"), false, QSize(1920, 1080)};
+        options.logBook = &book;
+        TControlForm form(options);
+        form.show();
+        MessageBox::setNextAnswer(answer);
+        form.startJournal(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !book.busy(); }, 10000));
+        ASSERT_EQ(MessageBox::takeAsked().size(), 1);
+        if (answer == QMessageBox::Yes) {
+            ASSERT_EQ(book.count(), 3);
+            const QString path = dir.filePath("recovered.csv");
+            FileDialog::setNextFileName(path);
+            action(form, "ExportAllMenu")->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !book.busy(); }, 10000));
+            EXPECT_EQ(fileBytes(path), exported(left, NaturalColumnOrder, leftIdn));
+        }
+        form.FormClose();
+    }
 }

@@ -370,6 +370,7 @@ TEST_P(JournalRead, OnlyWholeReadingsComeBack)
     EXPECT_EQ(found.wholeBytes, c.wholeBytes);
     EXPECT_FALSE(found.log.LogSaved);
     EXPECT_EQ(found.log.RunStartCount, 0);
+    EXPECT_EQ(found.identification, c.wholeBytes > 0 ? "ORVELTRON, K472" : "");
     if (c.readings >= 2) {
         EXPECT_EQ(found.log.header(LogStore::Data1Column), "Vdc");
         EXPECT_EQ(found.log.header(LogStore::Data2Column), "Hz");
@@ -438,6 +439,7 @@ TEST(JournalRows, EveryFormTheJournalWritesReadsBack)
     log.appendRow(readingRow(1e15, 1e16, 1.23456789012345e19, 5));
     const JournalRecovery found = recoverJournal(exported(log, NaturalColumnOrder, "id; \"quoted\"\nline"));
     EXPECT_TRUE(sameLog(found.log, log));
+    EXPECT_EQ(found.identification, "id; \"quoted\"\nline");
     EXPECT_EQ(found.log.LastElapsed, 1e16);
 }
 

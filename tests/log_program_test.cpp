@@ -2,6 +2,7 @@
 // rows it writes are those of the export, its runs end as asked, its files stay whole when it is
 // stopped or killed, and every way a run ends has its exit status.
 #include "BuiltFiles.h"
+#include "FileFaults.h"
 #include "LogFiles.h"
 #include "QtPrinters.h"
 #include "TestNames.h"
@@ -9,6 +10,7 @@
 #include "sim/Simulator.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -427,4 +429,24 @@ TEST_F(LogProgramTest, ASecondInterruptEndsTheProcessAtOnce)
     // The second one ends it from the handler, unless the first had ended it already.
     EXPECT_TRUE(o.exitCode == 130 || o.exitCode == 0) << o.exitCode;
     EXPECT_EQ(importCsvFile(output, NaturalColumnOrder).outcome, CsvFileImport::Read);
+}
+
+// The meter's log downloaded to a file system that fills up: the system's reason in its words, exit
+// status 1, and the file that was there left as it was.
+TEST_F(LogProgramTest, ADownloadToAFullDiskSaysWhyAndLeavesTheOldFile)
+{
+    QTemporaryDir small;
+    const SmallFileSystem disk(QFile::encodeName(small.path()).constData(), 12);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system needs the privilege to mount one";
+    MeterSettings settings = sim->meter().settings();
+    settings.logCount = 2000;
+    sim->meter().setSettings(settings);
+    const QString path = QDir(small.path()).filePath("meter.csv");
+    ASSERT_TRUE(writeFileBytes(path, "the previous download"));
+    const Outcome o = run(link(false) + QStringList{"--download", path});
+    EXPECT_EQ(o.exitCode, 1) << o.err.toStdString();
+    EXPECT_EQ(o.err, "k472-log: Cannot write " + path + ": No space left on device\n");
+    EXPECT_EQ(fileBytes(path), "the previous download");
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"meter.csv"});
 }

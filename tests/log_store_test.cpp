@@ -36,7 +36,10 @@ const CellCase cellCases[] = {
     {"LowerCaseExponentKeepsItsText", LogCell::fromText("1e-6"), "1e-6", 1e-6, true},
     {"NegativeZeroTextKeepsItsText", LogCell::fromText("-0"), "-0", -0.0, true},
     {"NumberTextKeptAsText", LogCell::text("2"), "2", 2.0, true},
-    {"GroupedStaysText", LogCell::fromText("1,000"), "1,000", std::nullopt, true},
+    {"DecimalCommaKeepsItsText", LogCell::fromText("1,5"), "1,5", 1.5, true},
+    {"DecimalCommaWithExponentKeepsItsText", LogCell::fromText("1,2E-06"), "1,2E-06", 1.2e-6, true},
+    {"GroupedStaysText", LogCell::fromText("1,000,000"), "1,000,000", std::nullopt, true},
+    {"GroupedWithDecimalCommaStaysText", LogCell::fromText("1.000,5"), "1.000,5", std::nullopt, true},
     {"WordStaysText", LogCell::fromText("VDC"), "VDC", std::nullopt, true},
     {"EmptyStaysEmpty", LogCell::fromText(""), "", std::nullopt, true},
 };

@@ -136,7 +136,7 @@ TEST(MeterLogParser, PointsComeWithTheRecords)
         EXPECT_EQ(points.main.at(i), ofLog.main.at(i));
     EXPECT_EQ(points.main.at(3), (LogPoint{6, 7}));
     EXPECT_TRUE(points.second.isEmpty());
-    EXPECT_EQ(points.main.summary().mean, ofLog.main.summary().mean);
+    EXPECT_EQ(points.main.summary().mean(), ofLog.main.summary().mean());
 }
 
 TEST(MeterLogParser, AnySplitOfTheReplyGivesTheSameRows)

@@ -54,7 +54,14 @@ const FormCase formCases[] = {
     {"a point without integer digits", ".5", false},
     {"an exponent without digits", "1e", false},
     {"two signs", "+-1", false},
-    {"a comma", "1,5", false},
+    {"a decimal comma", "1,5", true},
+    {"a negative decimal comma", "-0,25", true},
+    {"a decimal comma and trailing zeros", "120,50", true},
+    {"a decimal comma with an exponent", "1,2E-06", false}, // kept as text, with its value
+    {"a comma without decimals", "1,", false},
+    {"a comma without integer digits", ",5", false},
+    {"two commas", "1,2,3", false},
+    {"a comma and a point", "1,2.5", false},
     {"blanks", " 1", false},
     {"dashes", "--", false},
     {"empty", "", false},
@@ -76,7 +83,7 @@ TEST_P(NumberForms, PackedTextsReadBackExactlyWithTheirValue)
     EXPECT_LT(*packed, quint64(1) << NumberForm::PackedBits);
     EXPECT_EQ(NumberForm::text(*packed), text);
     const double value = NumberForm::value(*packed);
-    EXPECT_EQ(value, *numberFromText(text));
+    EXPECT_EQ(value, *numberFromText(QString(text).replace(u',', u'.'))); // a decimal comma reads as the point
     EXPECT_EQ(std::signbit(value), text.startsWith(u'-'));
     // The same from Latin-1 and UTF-8 views.
     EXPECT_EQ(NumberForm::pack(QLatin1StringView(c.text)), packed);

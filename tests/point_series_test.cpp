@@ -9,15 +9,28 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <random>
 
 namespace {
 
-// The figures straight from the definitions, over the rows whose time stamp lies in [lower, upper]
-// and that hold a number in the column.
-LogSummary direct(const LogStore &store, int column, double lower, double upper)
+// Figures computed straight from the definitions.
+struct Figures {
+    qsizetype count = 0;
+    double mean = 0;
+    double m2 = 0; // sum of squared deviations from the mean
+    double min = 0;
+    double max = 0;
+    double firstTime = 0;
+    double lastTime = 0;
+};
+
+// The figures over the rows whose time stamp lies in [lower, upper] and that hold a number in the
+// column.
+Figures direct(const LogStore &store, int column, double lower, double upper)
 {
-    LogSummary s;
+    Figures s;
     std::vector<double> values;
     for (qsizetype r = 0; r < store.rowCount(); ++r) {
         const auto t = store.cellNumber(r, LogStore::TimeStampColumn);
@@ -42,17 +55,22 @@ LogSummary direct(const LogStore &store, int column, double lower, double upper)
     return s;
 }
 
-void expectClose(const LogSummary &got, const LogSummary &want)
+void expectClose(const LogSummary &got, const Figures &want)
 {
     ASSERT_EQ(got.count, want.count);
     if (want.count == 0)
         return;
-    EXPECT_NEAR(got.mean, want.mean, 1e-9 * std::max(1.0, std::fabs(want.mean)));
-    EXPECT_NEAR(got.m2, want.m2, 1e-7 * std::max(1.0, want.m2));
+    EXPECT_NEAR(got.mean(), want.mean, 1e-9 * std::max(1.0, std::fabs(want.mean)));
+    EXPECT_NEAR(got.squaredDeviations(), want.m2, 1e-7 * std::max(1.0, want.m2));
     EXPECT_EQ(got.min, want.min);
     EXPECT_EQ(got.max, want.max);
     EXPECT_EQ(got.firstTime, want.firstTime);
     EXPECT_EQ(got.lastTime, want.lastTime);
+}
+
+void expectClose(const LogSummary &got, const LogSummary &want)
+{
+    expectClose(got, Figures{want.count, want.mean(), want.squaredDeviations(), want.min, want.max, want.firstTime, want.lastTime});
 }
 
 // A log of readings near 10 V with some invalid ones, a reading per 0.25 s; with `shuffled`
@@ -100,7 +118,7 @@ TEST(LogPoints, WholeLogFiguresMatchADirectComputation)
         expectClose(points.series(column).summary(), direct(store, column, -HUGE_VAL, HUGE_VAL));
     const LogSummary &main = points.main.summary();
     ASSERT_TRUE(main.standardDeviation());
-    EXPECT_NEAR(*main.standardDeviation(), std::sqrt(main.m2 / double(main.count - 1)), 1e-15);
+    EXPECT_NEAR(*main.standardDeviation(), std::sqrt(main.squaredDeviations() / double(main.count - 1)), 1e-15);
 }
 
 // Time stamps that go back (a file edited by hand, or runs joined out of order) give the same
@@ -268,9 +286,9 @@ struct PlainSeries {
         if (size > 0 && (starts.empty() || starts.back() != size))
             starts.push_back(size);
     }
-    LogSummary summary(double lower, double upper) const
+    Figures summary(double lower, double upper) const
     {
-        LogSummary s;
+        Figures s;
         double sum = 0;
         for (const LogPoint &p : points) {
             if (p.time < lower || p.time > upper)
@@ -442,6 +460,64 @@ TEST(LogStatistics, FiguresAtTheReadingsResolution)
             summary.add(double(i), c.values[i]);
         const QStringList line = statisticsLine("Main", "Vdc", summary);
         EXPECT_EQ(line.mid(2, 4), c.figures) << c.what;
+    }
+}
+
+// Readings of any finite size give finite figures: the sums behind the mean and the deviation never
+// overflow (1E200 squared, 1E308 less -1E308) nor vanish (1E-200 squared). Only a deviation truly
+// beyond the largest double says that it is out of range.
+TEST(LogStatistics, ReadingsAtTheEndsOfTheDoublesGiveFiniteFigures)
+{
+    constexpr double Largest = std::numeric_limits<double>::max();
+    const struct {
+        const char *what;
+        std::vector<double> values;
+        double mean;
+        std::optional<double> deviation; // nothing: out of range
+    } cases[] = {
+        {"1E200 and -1E200", {1e200, -1e200}, 0, 1.4142135623730951e200},
+        {"1E308 and -1E308", {1e308, -1e308}, 0, 1.4142135623730951e308},
+        {"1E308 three times", {1e308, 1e308, 1e308}, 1e308, 0},
+        {"-1E308 and -1.5E308", {-1e308, -1.5e308}, -1.25e308, 3.5355339059327376e307},
+        {"1E200 among small readings", {1, 2, 1e200, 3}, 2.5e199, 5e199},
+        {"1E-200 and 2E-200", {1e-200, 2e-200}, 1.5e-200, 7.0710678118654757e-201},
+        {"the largest double and its negative", {Largest, -Largest}, 0, std::nullopt},
+        {"the largest double twice", {Largest, Largest}, Largest, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Point by point, and through the figures of whole blocks merged.
+        PointSeries series;
+        LogSummary summary;
+        for (int repeat = 0; repeat < 300; ++repeat)
+            for (std::size_t i = 0; i < c.values.size(); ++i) {
+                const double t = double(repeat * c.values.size() + i);
+                if (repeat == 0)
+                    summary.add(t, c.values[i]);
+                series.add({t, c.values[i]});
+            }
+        // Rounding errs by a fraction of the largest reading.
+        double largest = 0;
+        for (const double v : c.values)
+            largest = std::max(largest, std::fabs(v));
+        for (const LogSummary &s : {summary, series.summary(), series.summary(-1, 1e9)}) {
+            EXPECT_TRUE(std::isfinite(s.mean()));
+            EXPECT_NEAR(s.mean(), c.mean, 1e-12 * largest);
+        }
+        const std::optional<double> deviation = summary.standardDeviation();
+        ASSERT_TRUE(deviation);
+        if (c.deviation) {
+            EXPECT_TRUE(std::isfinite(*deviation));
+            EXPECT_NEAR(*deviation, *c.deviation, 1e-12 * *c.deviation);
+            EXPECT_TRUE(std::isfinite(*series.summary().standardDeviation()));
+        }
+        const QStringList line = statisticsLine("Main", "Vdc", summary);
+        for (const QString &figure : line.mid(2, 4))
+            EXPECT_FALSE(figure.contains("INF", Qt::CaseInsensitive) || figure.contains("NAN", Qt::CaseInsensitive))
+                << figure.toStdString();
+        if (!c.deviation) {
+            EXPECT_EQ(line[3], "out of range");
+        }
     }
 }
 

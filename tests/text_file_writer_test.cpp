@@ -79,6 +79,25 @@ TEST_F(TextFileWriter, FullDiskIsReportedAndChangesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"data.BAK", "data.csv"}));
 }
 
+// The settings file written to a file system that fills up: the system's reason in its words.
+TEST_F(TextFileWriter, AFullFileSystemIsReportedInTheSystemsWords)
+{
+    QTemporaryDir small;
+    const SmallFileSystem disk(QFile::encodeName(small.path()).constData(), 12);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system needs the privilege to mount one";
+    const QString onDisk = QDir(small.path()).filePath("K472_settings.xml");
+    ASSERT_TRUE(writeFileBytes(onDisk, "previous"));
+    for (const int lines : {1000, 100000}) {
+        SCOPED_TRACE(lines);
+        const QString error = writeTextFile(onDisk, QDir(small.path()).filePath("K472_settings.bak"),
+                                            QStringList(lines, QStringLiteral("twenty characters..")));
+        EXPECT_EQ(error, "Cannot write " + QDir::toNativeSeparators(onDisk) + ": No space left on device");
+        EXPECT_EQ(fileBytes(onDisk), "previous");
+        EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"K472_settings.xml"});
+    }
+}
+
 TEST_F(TextFileWriter, FailingBodyChangesNothing)
 {
     ASSERT_TRUE(writeFileBytes(path, "previous"));

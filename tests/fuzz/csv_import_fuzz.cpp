@@ -1,10 +1,13 @@
 // The log file import: any bytes read as a file, and any text in every encoding the import reads.
 //
-// Input: byte 0 picks the order of the columns in a line (one of the 24, its value modulo 24); the
-// rest is the file. Read as it is, the file gives no more rows than it has line feeds, every cell
-// without blanks at its ends, the counters at the last time stamp, and the same log when it is read
-// in two parts split near its middle (as large files are); the log it gives, exported in
-// that order, reads back as the same log and exports to the same bytes again. The rest read as
+// Input: byte 0 picks the order of the columns in a line (one of the 24, its value modulo 24) and the
+// size of the pieces below (1 to 11 bytes, its value divided by 24, plus one); the rest is the file.
+// Read as it is, the file gives no more rows than it has line feeds, every cell without blanks at
+// its ends, the counters at the last time stamp, and the same log when it is read in two parts split
+// near its middle (as large files are) and when its bytes come in pieces of that size (so that a
+// character's bytes are cut wherever they can be); the log it gives, exported in that order, reads
+// back as the same log and exports to the same bytes again; the statistics of its readings are
+// finite, however large they are. The rest read as
 // UTF-8 text gives the same log in UTF-16 little- and big-endian and UTF-8 with a byte-order mark,
 // in UTF-8 without one (unless its first character would pass for one, or NUL characters for
 // UTF-16) and, for ASCII text, in UTF-16 of either byte order without one.
@@ -17,6 +20,7 @@
 #include <QByteArray>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -62,7 +66,7 @@ QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, boo
     return encode(text);
 }
 
-void checkFile(QByteArrayView file, const ColumnOrder &order)
+void checkFile(QByteArrayView file, const ColumnOrder &order, qsizetype piece)
 {
     const CsvImport back = readCsvLog(file, order);
     const LogStore &log = back.log;
@@ -77,9 +81,27 @@ void checkFile(QByteArrayView file, const ColumnOrder &order)
             FUZZ_CHECK(text.isEmpty() || (!isBlank(text.front()) && !isBlank(text.back())));
         }
 
+    // Any finite readings give finite statistics: a finite mean, and a finite deviation unless the
+    // readings span more than the doubles do.
+    for (const PointSeries *series : {&back.points.main, &back.points.second})
+        for (const LogSummary &summary : {series->summary(), series->summary(-1e300, 1e300)}) {
+            FUZZ_CHECK(std::isfinite(summary.mean()));
+            const std::optional<double> deviation = summary.standardDeviation();
+            FUZZ_CHECK(!deviation || std::isfinite(*deviation) || !std::isfinite(summary.max - summary.min));
+        }
+
     // Read in two parts, split near the middle, it gives the same log.
     const CsvImport parted = readCsvLogInParts(file, file.size() / 2, order);
-    FUZZ_CHECK(parted.readings == back.readings && parted.noReadingsReason == back.noReadingsReason && sameLog(parted.log, log));
+    FUZZ_CHECK(parted.readings == back.readings && parted.noReadingsReason == back.noReadingsReason
+               && parted.lastLineIncomplete == back.lastLineIncomplete && sameLog(parted.log, log));
+
+    // Its bytes in pieces of any size give the same log.
+    CsvLogReader reader(order);
+    for (qsizetype at = 0; at < file.size(); at += piece)
+        reader.add(file.sliced(at, std::min(piece, file.size() - at)));
+    const CsvImport pieces = reader.finish();
+    FUZZ_CHECK(pieces.readings == back.readings && pieces.noReadingsReason == back.noReadingsReason
+               && pieces.lastLineIncomplete == back.lastLineIncomplete && sameLog(pieces.log, log));
 
     const QByteArray written = exported(log, order);
     const CsvImport again = readCsvLog(written, order);
@@ -111,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const ColumnOrder order = orderNumber(data[0] % 24);
+    const qsizetype piece = 1 + data[0] / 24;
     const QByteArrayView file(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    checkFile(file, order);
+    checkFile(file, order, piece);
     checkEncodings(QString::fromUtf8(file), order);
     return 0;
 }
