@@ -432,11 +432,12 @@ TEST_F(LogFilesForm, AFailedImportLeavesTheUnsavedLogAndItsJournal)
 {
     form.startJournal(journalFolder);
     connect();
-    form.RunStopButtonClick();
+    emit shape(form, "RunStopButton")->clicked();
     for (int i = 0; i < 3; ++i)
         deliverReading();
-    form.RunStopButtonClick();
+    emit shape(form, "RunStopButton")->clicked();
     ASSERT_EQ(log().rowCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().rowCount() == 3; }, 5000)); // the table follows
     const QByteArray journal = fileBytes(journalPath());
     ASSERT_EQ(journalReadings(), 3);
 
@@ -453,11 +454,17 @@ TEST_F(LogFilesForm, AFailedImportLeavesTheUnsavedLogAndItsJournal)
     EXPECT_FALSE(log().LogSaved);
     EXPECT_EQ(fileBytes(journalPath()), journal);
 
-    bool mayClose = false;
     MessageBox::setNextAnswer(QMessageBox::Cancel);
-    form.FormCloseQuery([&] { mayClose = true; });
-    EXPECT_FALSE(mayClose);
-    EXPECT_TRUE(MessageBox::takeAsked().value(0).startsWith("UNSAVED LOG DATA. EXIT ANYWAY?"));
+    form.close();
+    QStringList asked;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            asked += MessageBox::takeAsked();
+            return !asked.isEmpty();
+        },
+        5000));
+    EXPECT_TRUE(asked[0].startsWith("UNSAVED LOG DATA. EXIT ANYWAY?")) << asked[0].toStdString();
+    EXPECT_TRUE(form.isVisible());
 }
 
 // A file whose last line a killed program cut short ("...;50.01" cut to "...;5"): the cut line is not
@@ -488,7 +495,7 @@ TEST_F(LogFilesForm, DecimalCommasArePlottedAndCounted)
     ASSERT_EQ(series("Series1").pointCount(), 20);
     EXPECT_EQ(series("Series1").keyAt(19), 19.5);
 
-    form.LogStatisticsActionExecute();
+    action(form, "LoggingStatisticsMenu")->trigger();
     TLogStatisticsForm *statistics = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->objectName() == "LogStatisticsForm")
@@ -933,10 +940,10 @@ TEST_F(LogFilesForm, AfterARecoveryIdsGoOnFromTheLastOne)
     ASSERT_EQ(log().rowCount(), 20);
 
     connect();
-    form.RunStopButtonClick();
+    emit shape(form, "RunStopButton")->clicked();
     deliverReading();
     deliverReading();
-    form.RunStopButtonClick();
+    emit shape(form, "RunStopButton")->clicked();
     ASSERT_EQ(log().rowCount(), 22);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().rowCount() == 22; }, 5000)); // the table follows
     EXPECT_EQ(model().data(model().index(20, 0)).toString(), "121");
@@ -1117,6 +1124,6 @@ TEST(LogFilesRecoveryQuestion, ALogRecoveredAtALaterStartKeepsItsIdentification)
             ASSERT_TRUE(QTest::qWaitFor([&] { return !book.busy(); }, 10000));
             EXPECT_EQ(fileBytes(path), exported(left, NaturalColumnOrder, leftIdn));
         }
-        form.FormClose();
+        form.close();
     }
 }
