@@ -299,58 +299,55 @@ TEST_P(LogProgramExits, EachFailureHasItsStatusAndReason)
     EXPECT_EQ(o.err.count('\n'), 1) << o.err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exits, LogProgramExits,
-    ::testing::Values(
-        ExitCase{"bad arguments",
-                 [](LogProgramTest &, const QString &) { return QStringList{"--serial", "p", "--count", "x", "--output", "-"}; }, nullptr,
-                 2, "k472-log: --count x: not a whole number"},
-        ExitCase{"refused TCP",
-                 [](LogProgramTest &t, const QString &out) {
-                     return t.link(false) + QStringList{"--output", out};
-                 },
-                 [](Simulator &sim) { sim.refuseConnections(true); }, 3, "k472-log: Connection failed: Connection refused"},
-        ExitCase{"no serial port",
-                 [](LogProgramTest &t, const QString &out) {
-                     return QStringList{"--serial", t.dir.filePath("ttyNone"), "--output", out};
-                 },
-                 nullptr, 3, "k472-log: Connection failed: Couldn't find or configure "},
-        ExitCase{"another device, TCP",
-                 [](LogProgramTest &t, const QString &out) {
-                     return t.link(false) + QStringList{"--output", out};
-                 },
-                 [](Simulator &sim) {
-                     MeterSettings s = sim.meter().settings();
-                     s.idn = "ACME, DMM 1";
-                     sim.meter().setSettings(s);
-                 },
-                 3, "k472-log: Supported device not found. ACME, DMM 1"},
-        ExitCase{"another device, pty",
-                 [](LogProgramTest &t, const QString &out) {
-                     return t.link(true) + QStringList{"--output", out};
-                 },
-                 [](Simulator &sim) {
-                     MeterSettings s = sim.meter().settings();
-                     s.idn = "ACME, DMM 1";
-                     sim.meter().setSettings(s);
-                 },
-                 3, "k472-log: Supported device not found or comms error: ACME, DMM 1"},
-        ExitCase{"silent meter",
-                 [](LogProgramTest &t, const QString &out) {
-                     return t.link(false) + QStringList{"--output", out};
-                 },
-                 [](Simulator &sim) { sim.faults().silence(1000); }, 3, "k472-log: The device didn't respond to a request for ID"},
-        ExitCase{"output that cannot be written",
-                 [](LogProgramTest &t, const QString &) {
-                     return t.link(false) + QStringList{"--output", t.dir.filePath("none/run.csv")};
-                 },
-                 nullptr, 1, "k472-log: Cannot write "},
-        ExitCase{"a function the meter does not take",
-                 [](LogProgramTest &t, const QString &out) {
-                     return t.link(false) + QStringList{"--function", "freq", "--output", out};
-                 },
-                 [](Simulator &sim) { sim.faults().ignoreCommand("FREQ"); }, 3, "k472-log: The meter did not take FREQ: it measures VDC"}),
-    CaseNamedBy<&ExitCase::name>());
+INSTANTIATE_TEST_SUITE_P(Exits, LogProgramExits,
+                         ::testing::Values(ExitCase{"bad arguments",
+                                                    [](LogProgramTest &, const QString &) {
+                                                        return QStringList{"--serial", "p", "--count", "x", "--output", "-"};
+                                                    },
+                                                    nullptr, 2, "k472-log: --count x: not a whole number"},
+                                           ExitCase{"refused TCP",
+                                                    [](LogProgramTest &t, const QString &out) {
+                                                        return t.link(false) + QStringList{"--output", out};
+                                                    },
+                                                    [](Simulator &sim) { sim.refuseConnections(true); }, 3,
+                                                    "k472-log: Connection failed: Connection refused"},
+                                           ExitCase{"no serial port",
+                                                    [](LogProgramTest &t, const QString &out) {
+                                                        return QStringList{"--serial", t.dir.filePath("ttyNone"), "--output", out};
+                                                    },
+                                                    nullptr, 3, "k472-log: Connection failed: Couldn't find or configure "},
+                                           ExitCase{"another device, TCP",
+                                                    [](LogProgramTest &t, const QString &out) {
+                                                        return t.link(false) + QStringList{"--output", out};
+                                                    },
+                                                    [](Simulator &sim) {
+                                                        MeterSettings s = sim.meter().settings();
+                                                        s.idn = "ACME, DMM 1";
+                                                        sim.meter().setSettings(s);
+                                                    },
+                                                    3, "k472-log: Supported device not found. ACME, DMM 1"},
+                                           ExitCase{"another device, pty",
+                                                    [](LogProgramTest &t, const QString &out) {
+                                                        return t.link(true) + QStringList{"--output", out};
+                                                    },
+                                                    [](Simulator &sim) {
+                                                        MeterSettings s = sim.meter().settings();
+                                                        s.idn = "ACME, DMM 1";
+                                                        sim.meter().setSettings(s);
+                                                    },
+                                                    3, "k472-log: Supported device not found or comms error: ACME, DMM 1"},
+                                           ExitCase{"silent meter",
+                                                    [](LogProgramTest &t, const QString &out) {
+                                                        return t.link(false) + QStringList{"--output", out};
+                                                    },
+                                                    [](Simulator &sim) { sim.faults().silence(1000); }, 3,
+                                                    "k472-log: The device didn't respond to a request for ID"},
+                                           ExitCase{"output that cannot be written",
+                                                    [](LogProgramTest &t, const QString &) {
+                                                        return t.link(false) + QStringList{"--output", t.dir.filePath("none/run.csv")};
+                                                    },
+                                                    nullptr, 1, "k472-log: Cannot write "}),
+                         CaseNamedBy<&ExitCase::name>());
 
 TEST_F(LogProgramTest, ALinkLostWithoutReconnectionEndsTheRunWithTheFileWhole)
 {
@@ -444,6 +441,15 @@ TEST_F(LogProgramTest, ASecondInterruptEndsTheProcessAtOnce)
     // The second one ends it from the handler, unless the first had ended it already.
     EXPECT_TRUE(o.exitCode == 130 || o.exitCode == 0) << o.exitCode;
     EXPECT_EQ(importCsvFile(output, NaturalColumnOrder).outcome, CsvFileImport::Read);
+}
+
+TEST_F(LogProgramTest, AFunctionTheMeterDoesNotTakeEndsTheProgramWithItsReason)
+{
+    sim->faults().ignoreCommand("FREQ");
+    const Outcome o = run(link(false) + QStringList{"--function", "freq", "--output", output});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_EQ(o.err, "k472-log: The meter did not take FREQ: it measures VDC\n");
+    EXPECT_FALSE(QFile::exists(output)); // no run, no file
 }
 
 // The meter set up before the run as the panel's keys would: function, then range, then the
