@@ -1,6 +1,8 @@
 #include "cli/MqttPublisher.h"
 
 #include <mosquitto.h>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -71,6 +73,8 @@ bool MqttPublisher::start()
         error_ = QStringLiteral("MQTT: cannot connect to %1").arg(target_.label());
         return false;
     }
+    if (connecting != MOSQ_ERR_SUCCESS)
+        firstFailure_ = QString::fromLocal8Bit(connecting == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(connecting));
     if (mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS) {
         error_ = QStringLiteral("MQTT: cannot start the network thread");
         return false;

@@ -78,6 +78,7 @@ private:
     mosquitto *client_ = nullptr;
     bool looping_ = false;
     QString error_;
+    QString firstFailure_; // why the first connection attempt failed, when it said
     QTimer watch_; // tells a broker's absence and drops, on the caller's thread
 
     mutable std::mutex mutex_;

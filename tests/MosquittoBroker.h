@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ public:
         // Started by root, mosquitto would become the user "mosquitto", who cannot write here.
         const passwd *user = getpwuid(getuid());
         config.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence true\npersistence_location %2/\n"
-                                    "autosave_interval 1\nuser %3\nlog_dest file %2/mosquitto.log\n")
+                                    "autosave_interval 1\nmax_queued_messages 0\nuser %3\nlog_dest file %2/mosquitto.log\n")
                          .arg(port_)
                          .arg(dir_.path(), QString::fromLocal8Bit(user ? user->pw_name : "root"))
                          .toLocal8Bit());
@@ -48,6 +49,24 @@ public:
     ~MosquittoBroker() { stop(); }
     MosquittoBroker(const MosquittoBroker &) = delete;
     MosquittoBroker &operator=(const MosquittoBroker &) = delete;
+
+    // A second listener for TLS with a certificate of its own making (for localhost, signed by
+    // nobody the system trusts); its port, 0 when the certificate could not be made.
+    quint16 addTlsListener()
+    {
+        const QString key = dir_.filePath("key.pem"), cert = dir_.filePath("cert.pem");
+        if (QProcess::execute("openssl",
+                              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-subj", "/CN=localhost",
+                               "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-days", "1"})
+            != 0)
+            return 0;
+        const quint16 port = freeLoopbackPort();
+        QFile config(dir_.filePath("mosquitto.conf"));
+        if (!config.open(QIODevice::Append))
+            return 0;
+        config.write(QStringLiteral("listener %1 127.0.0.1\ncertfile %2\nkeyfile %3\n").arg(port).arg(cert, key).toLocal8Bit());
+        return port;
+    }
 
     static bool installed() { return !QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}).isEmpty(); }
 
@@ -82,6 +101,10 @@ public:
             process_.waitForFinished();
         }
     }
+
+    // Holds it still (SIGSTOP): connections stay open and nothing is answered, as a broker that hangs.
+    void pause() { ::kill(pid_t(process_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(process_.processId()), SIGCONT); }
 
 private:
     QTemporaryDir dir_;

@@ -359,6 +359,33 @@ TEST(MetricsServer, AnswersOnlyGetMetricsAndReadsAtMostASmallRequest)
         << other.errorString().toStdString();
 }
 
+// mqtts:// checks the broker's certificate against the system's: a broker whose certificate no
+// trusted authority signed gets nothing, and its absence is told.
+TEST(MqttPublisher, ABrokerWithACertificateNobodyTrustsGetsNothing)
+{
+    if (!MosquittoBroker::installed())
+        GTEST_SKIP() << "mosquitto is not installed (scripts/setup installs it)";
+    MosquittoBroker broker;
+    const quint16 tlsPort = broker.addTlsListener();
+    ASSERT_NE(tlsPort, 0);
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(loopbackPortOpen(tlsPort));
+    MqttSubscriber subscriber(broker.port(), "lab/k472/#");
+    ASSERT_TRUE(subscriber.ready(broker.port(), "lab/k472/probe"));
+    MqttPublisher publisher(*readMqttTarget(QStringLiteral("mqtts://127.0.0.1:%1/lab/k472").arg(tlsPort)).target);
+    QStringList notices;
+    QObject::connect(&publisher, &MqttPublisher::notice, [&](const QString &text) { notices << text; });
+    ASSERT_TRUE(publisher.start());
+    for (int n = 1; n <= 10; ++n)
+        publisher.publish("{}");
+    EXPECT_TRUE(waitUntil([&] { return !notices.filter("cannot be reached").isEmpty(); }, MqttPublisher::AbsenceToldAfterMs + 3000))
+        << notices.join('\n').toStdString();
+    EXPECT_FALSE(publisher.connected());
+    publisher.finish();
+    EXPECT_EQ(publisher.counts().delivered, 0);
+    EXPECT_FALSE(subscriber.waitFor([](const QStringList &lines) { return lines.contains("lab/k472 {}"); }, 500));
+}
+
 class MqttPublisherTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -453,8 +480,9 @@ TEST_F(MqttPublisherTest, ABrokerGoneForAWhileGetsEveryReadingInOrderWhenBack)
     EXPECT_GT(publisher.counts().waiting, 0);
     ASSERT_TRUE(broker.start());
     publishFor(1000);
-    ASSERT_TRUE(subscriber.waitFor([&](const QStringList &lines) { return int(readingNumbers(lines).size()) >= n; }, 30000))
-        << readingNumbers(subscriber.lines()).size() << " of " << n;
+    EXPECT_TRUE(subscriber.waitFor([&](const QStringList &lines) { return int(readingNumbers(lines).size()) >= n; }, 30000))
+        << "delivered " << publisher.counts().delivered << ", waiting " << publisher.counts().waiting << "; "
+        << notices.join('\n').toStdString();
     int again = 0;
     EXPECT_EQ(readingNumbers(subscriber.lines(), &again), oneTo(n));
     std::cout << "[          ] " << n << " readings, " << again << " sent again after the broker's restart\n";
@@ -463,6 +491,28 @@ TEST_F(MqttPublisherTest, ABrokerGoneForAWhileGetsEveryReadingInOrderWhenBack)
     const QString gone = notices.filter("is gone").value(0);
     EXPECT_TRUE(gone.startsWith("MQTT: the broker mqtt://127.0.0.1:")) << notices.join('\n').toStdString();
     EXPECT_FALSE(notices.filter("is there again; ").isEmpty()) << notices.join('\n').toStdString();
+}
+
+TEST_F(MqttPublisherTest, ABrokerThatHangsHoldsNothingUpAndGetsEverythingOnceItAnswers)
+{
+    MqttSubscriber subscriber(broker.port(), "lab/k472/#");
+    ASSERT_TRUE(subscriber.ready(broker.port(), "lab/k472/probe"));
+    MqttPublisher publisher(*readMqttTarget(broker.url("lab/k472")).target);
+    ASSERT_TRUE(publisher.start());
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 5000));
+    broker.pause();
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray padding(2000, 'x'); // enough to fill the connection's buffers
+    for (int n = 1; n <= 3000; ++n)
+        publisher.publish(QStringLiteral("{\"n\":%1,\"pad\":\"%2\"}").arg(n).arg(QString::fromLatin1(padding)).toUtf8());
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_GT(publisher.counts().waiting, 2900);
+    broker.resume();
+    ASSERT_TRUE(subscriber.waitFor([](const QStringList &lines) { return readingNumbers(lines).size() >= 3000; }, 30000))
+        << readingNumbers(subscriber.lines()).size();
+    EXPECT_EQ(readingNumbers(subscriber.lines()), oneTo(3000));
+    publisher.finish();
 }
 
 TEST_F(MqttPublisherTest, ABrokerNeverThereNeitherBlocksNorHoldsTheEndAndTheQueueStaysBounded)
