@@ -106,6 +106,11 @@ void MqttPublisher::setRetained(const std::vector<std::pair<QString, QByteArray>
 
 void MqttPublisher::pump()
 {
+    // After a lost connection libmosquitto sends the readings it had in flight again, once the
+    // broker has accepted the new one: the queue waits until they are through, so none overtakes.
+    if (resending_ && inFlight_ > 0)
+        return;
+    resending_ = false;
     while (connected_ && inFlight_ < Window && !queue_.empty()) {
         const QByteArray &payload = queue_.front();
         if (mosquitto_publish(client_, nullptr, topic_.constData(), int(payload.size()), payload.constData(), 1, false) != MOSQ_ERR_SUCCESS)
@@ -153,6 +158,7 @@ void MqttPublisher::onDisconnect(mosquitto *, void *self, int)
     const std::lock_guard lock(p->mutex_);
     if (std::exchange(p->connected_, false))
         ++p->losses_;
+    p->resending_ = p->inFlight_ > 0;
     p->changed_.notify_all();
     QMetaObject::invokeMethod(p, &MqttPublisher::watchBroker, Qt::QueuedConnection);
 }

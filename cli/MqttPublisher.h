@@ -87,6 +87,7 @@ private:
     std::vector<std::pair<QString, QByteArray>> retained_;
     qint64 inFlight_ = 0;      // readings handed to libmosquitto, not yet acknowledged
     std::set<int> controlIds_; // the status and retained messages not yet acknowledged
+    bool resending_ = false;   // readings in flight when the connection was lost go out again first
     qint64 delivered_ = 0;
     qint64 dropped_ = 0;
     bool connected_ = false;

@@ -96,6 +96,7 @@ public:
         if (process_.state() == QProcess::NotRunning)
             return;
         process_.terminate();
+        resume(); // a broker held still takes its SIGTERM once it runs again
         if (!process_.waitForFinished(10000)) {
             process_.kill();
             process_.waitForFinished();

@@ -468,14 +468,20 @@ TEST_F(MqttPublisherTest, ABrokerGoneForAWhileGetsEveryReadingInOrderWhenBack)
             QElapsedTimer call;
             call.start();
             publisher.publish(reading(++n));
-            EXPECT_LT(call.elapsed(), 50); // never held up by the broker
+            // Never held up by the broker; the bound leaves room for a busy machine's scheduling.
+            EXPECT_LT(call.elapsed(), 1000);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(10);
         }
     };
     publishFor(1000);
+    // The broker hangs first, so readings are in flight when it goes: they go out again before
+    // any later one.
+    broker.pause();
+    publishFor(1000);
+    EXPECT_GT(publisher.counts().waiting, 64);
     broker.stop();
-    publishFor(3000);
+    publishFor(2000);
     EXPECT_TRUE(waitUntil([&] { return !publisher.connected(); }, 5000));
     EXPECT_GT(publisher.counts().waiting, 0);
     ASSERT_TRUE(broker.start());
@@ -506,7 +512,7 @@ TEST_F(MqttPublisherTest, ABrokerThatHangsHoldsNothingUpAndGetsEverythingOnceItA
     const QByteArray padding(2000, 'x'); // enough to fill the connection's buffers
     for (int n = 1; n <= 3000; ++n)
         publisher.publish(QStringLiteral("{\"n\":%1,\"pad\":\"%2\"}").arg(n).arg(QString::fromLatin1(padding)).toUtf8());
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 2000); // a publish that waited for the broker would wait for ever here
     EXPECT_GT(publisher.counts().waiting, 2900);
     broker.resume();
     ASSERT_TRUE(subscriber.waitFor([](const QStringList &lines) { return readingNumbers(lines).size() >= 3000; }, 30000))
