@@ -2,6 +2,7 @@
 // rows it writes are those of the export, its runs end as asked, its files stay whole when it is
 // stopped or killed, and every way a run ends has its exit status.
 #include "BuiltFiles.h"
+#include "InfluxServer.h"
 #include "LogFiles.h"
 #include "MosquittoBroker.h"
 #include "QtPrinters.h"
@@ -487,6 +488,32 @@ TEST_F(LogProgramTest, InfluxLinesOnStandardOutput)
         const qint64 ns = m.captured(2).toLongLong();
         EXPECT_GE(ns, (startedMs - 1000) * 1000000);
         EXPECT_LE(ns, (endedMs + 1000) * 1000000);
+    }
+}
+
+// The lines go into a real InfluxDB as they are: every reading a point at its clock time.
+TEST_F(LogProgramTest, InfluxDbTakesTheLinesAsTheyAre)
+{
+    if (!InfluxServer::installed())
+        GTEST_SKIP() << "influxd is not installed (scripts/setup installs it)";
+    InfluxServer influx;
+    ASSERT_TRUE(influx.start("bench"));
+    const Outcome o = run(link(false)
+                          + QStringList{"--count", "20", "--interval", "0", "--second", "FREQ", "--output", "-", "--format", "influx"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    const auto [status, answer] = influx.write("bench", o.out);
+    ASSERT_EQ(status, 204) << answer.toStdString();
+    QStringList columns;
+    const QJsonArray points = influx.query("bench", "SELECT * FROM k472 WHERE meter = '0' AND function = 'VDC'", &columns);
+    ASSERT_EQ(points.size(), 20) << columns.join(' ').toStdString();
+    const QStringList lines = QString::fromUtf8(o.out).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QJsonArray point = points[i].toArray();
+        EXPECT_EQ(qint64(point[columns.indexOf("time")].toDouble()) * 1000000, lines[i].section(' ', -1).toLongLong());
+        EXPECT_EQ(point[columns.indexOf("id")].toInt(), i + 1);
+        EXPECT_NEAR(point[columns.indexOf("main")].toDouble(), 1.234, 0.01);
+        EXPECT_EQ(point[columns.indexOf("main_units")].toString(), "Vdc");
+        EXPECT_EQ(point[columns.indexOf("second_units")].toString(), "HZ");
     }
 }
 
