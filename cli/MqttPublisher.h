@@ -79,7 +79,7 @@ private:
     bool looping_ = false;
     QString error_;
     QString firstFailure_; // why the first connection attempt failed, when it said
-    QTimer watch_; // tells a broker's absence and drops, on the caller's thread
+    QTimer watch_;         // tells a broker's absence and drops, on the caller's thread
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
