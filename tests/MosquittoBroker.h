@@ -117,22 +117,12 @@ private:
 // is away from a restarted broker still reach it; each message one line.
 class MqttSubscriber {
 public:
-    MqttSubscriber(quint16 port, const QString &topic, bool retained = true)
+    MqttSubscriber(quint16 port, const QString &topic)
     {
-        QStringList arguments{"-h",
-                              "127.0.0.1",
-                              "-p",
-                              QString::number(port),
-                              "-t",
-                              topic,
-                              "-q",
-                              "1",
-                              "-c",
-                              "-i",
-                              QStringLiteral("k472-test-%1").arg(getpid())};
-        if (!retained)
-            arguments << "-R";
-        arguments << "-v";
+        // Each subscriber a client of its own: a second one with the same id would push the first off.
+        static int subscribers = 0;
+        const QString id = QStringLiteral("k472-test-%1-%2").arg(getpid()).arg(++subscribers);
+        const QStringList arguments{"-h", "127.0.0.1", "-p", QString::number(port), "-t", topic, "-q", "1", "-c", "-i", id, "-v"};
         process_.start("mosquitto_sub", arguments);
         process_.waitForStarted();
     }

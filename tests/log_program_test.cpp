@@ -615,6 +615,18 @@ TEST_F(LogTelemetryTest, ABrokerStoppedForTenSecondsMidRunStillGetsEveryReadingA
     EXPECT_TRUE(err.contains("is there again; ")) << err.toStdString();
 }
 
+// A logger that vanishes (killed, its machine's power gone) is "offline" all the same: its last will.
+TEST_F(LogTelemetryTest, AKilledLoggerIsOfflineByItsLastWill)
+{
+    MqttSubscriber subscriber(broker.port(), "lab/k472/status");
+    const std::unique_ptr<QProcess> process = start(link(false) + QStringList{"--interval", "0.2", "--mqtt", broker.url("lab/k472")});
+    ASSERT_TRUE(subscriber.waitFor([](const QStringList &lines) { return lines.contains("lab/k472/status online"); }, 10000));
+    process->kill();
+    process->waitForFinished();
+    EXPECT_TRUE(subscriber.waitFor([](const QStringList &lines) { return lines.contains("lab/k472/status offline"); }, 10000))
+        << subscriber.lines().join('\n').toStdString();
+}
+
 TEST_F(LogTelemetryTest, ABrokerNeverThereLeavesTheRunAndItsFileWholeAndIsTold)
 {
     broker.stop();
