@@ -121,7 +121,7 @@ void BM_LoggerMemory(benchmark::State &state)
         for (qsizetype i = 0; i < readingCount; ++i) {
             readings.readingValue[SlotMain] = 1.0 + double(i % 10000) * 1e-4;
             book.loggingTick({true, true, &readings, 1000, {}});
-            if (!output.append(book.store())) {
+            if (!output.append(book.store(), 0)) {
                 state.SkipWithError("the log file cannot be written");
                 return;
             }

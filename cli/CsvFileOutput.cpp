@@ -65,7 +65,7 @@ bool CsvFileOutput::begin(const LogStore &store, const QString &identification)
     return write(Utf16Text::ByteOrderMark + lines_.bytes());
 }
 
-bool CsvFileOutput::append(const LogStore &store)
+bool CsvFileOutput::append(const LogStore &store, qint64 /*loggedAtMs*/)
 {
     if (!file_.isOpen())
         return error_.isEmpty();

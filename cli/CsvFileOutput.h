@@ -20,7 +20,7 @@ public:
     ~CsvFileOutput() override;
 
     bool begin(const LogStore &store, const QString &identification) override;
-    bool append(const LogStore &store) override;
+    bool append(const LogStore &store, qint64 loggedAtMs) override;
     bool finish() override;
     QString error() const override { return error_; }
 

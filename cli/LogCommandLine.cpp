@@ -1,5 +1,6 @@
 #include "cli/LogCommandLine.h"
 
+#include "cli/TelemetryOptions.h"
 #include "common/HelpOption.h"
 #include "common/TimeSpan.h"
 #include "display/KeyCommands.h"
@@ -87,7 +88,8 @@ LogCommandLine parseLogCommandLine(const QStringList &arguments)
                                     QStringLiteral("file"));
     const QCommandLineOption format(
         QStringLiteral("format"),
-        QStringLiteral("With --output -: csv (UTF-8, the log file's columns) or jsonl (a JSON object per reading)."),
+        QStringLiteral("With --output -: csv (UTF-8, the log file's columns), jsonl (a JSON object per reading) or influx "
+                       "(InfluxDB line protocol)."),
         QStringLiteral("format"));
     const QCommandLineOption download(QStringLiteral("download"), QStringLiteral("Write the meter's own log to <file> and end."),
                                       QStringLiteral("file"));
@@ -98,6 +100,7 @@ LogCommandLine parseLogCommandLine(const QStringList &arguments)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Write the status to standard error also when it is not a terminal."));
     p.addOptions({serial, host, settings, interval, second, duration, count, output, format, download, reconnect, verbose});
+    addTelemetryOptions(p);
 
     if (!p.parse(withReconnectValue(arguments)))
         return bad(p.errorText());
@@ -124,8 +127,10 @@ LogCommandLine parseLogCommandLine(const QStringList &arguments)
         for (const QCommandLineOption *run : {&output, &format, &duration, &count, &interval, &second})
             if (p.isSet(*run))
                 return bad(QStringLiteral("--download fetches the meter's log and ends: it takes no --%1").arg(run->names().constFirst()));
-    } else if (!p.isSet(output)) {
-        return bad(QStringLiteral("nowhere to write: give --output FILE.csv, --output - or --download FILE.csv"));
+        if (anyTelemetryOption(p))
+            return bad(QStringLiteral("--download fetches the meter's log and ends: it publishes nothing and sets nothing up"));
+    } else if (!p.isSet(output) && !p.isSet(QStringLiteral("mqtt")) && !p.isSet(QStringLiteral("prometheus"))) {
+        return bad(QStringLiteral("nowhere to write: give --output FILE.csv, --output -, --mqtt, --prometheus or --download FILE.csv"));
     }
     if (p.isSet(serial) && p.isSet(host))
         return bad(QStringLiteral("--serial and --host name two links: give one"));
@@ -182,13 +187,16 @@ LogCommandLine parseLogCommandLine(const QStringList &arguments)
     }
     if (p.isSet(format)) {
         const QString name = p.value(format);
-        if (name != QLatin1String("csv") && name != QLatin1String("jsonl"))
-            return bad(QStringLiteral("--format %1: csv or jsonl").arg(name));
-        o.format = name == QLatin1String("jsonl") ? LogOptions::Format::JsonLines : LogOptions::Format::Csv;
+        static const QStringList formats = {QStringLiteral("csv"), QStringLiteral("jsonl"), QStringLiteral("influx")};
+        if (!formats.contains(name))
+            return bad(QStringLiteral("--format %1: csv, jsonl or influx").arg(name));
+        o.format = LogOptions::Format(formats.indexOf(name));
         if (o.output != QLatin1String("-"))
             return bad(QStringLiteral("--format goes with --output - (standard output); a log file is always the log file's format"));
     }
     o.verbose = p.isSet(verbose);
+    if (const QString why = readTelemetryOptions(p, o); !why.isEmpty())
+        return bad(why);
 
     return {LogCommandLine::Outcome::Run, o, {}};
 }

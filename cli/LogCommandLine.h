@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/MetricsServer.h"
+#include "cli/MqttTarget.h"
 #include "common/ConnectionTypes.h"
 #include "common/ProgramInfo.h"
 #include "link/Reconnection.h"
@@ -10,13 +12,17 @@
 
 // What k472-log is asked to do.
 struct LogOptions {
-    enum class Format { Csv, JsonLines };
+    enum class Format { Csv, JsonLines, Influx };
 
     // The meter's link; with reconnect set, a lost link is tried again for up to reconnectLimitMs.
     ConnectionSettings connection;
     qint64 reconnectLimitMs = Reconnection::Unlimited;
     int intervalMs = ProgramInfo::DefaultLogInterval;
-    // The command that selects the second display's function before the run; "" leaves it.
+    // The commands that set the meter up before the run, as the panel's keys send them: the main
+    // function, the range (AUTO, or RANGEUP / RANGEDOWN as often as pressed), the second
+    // display's function; "" and none leave it as it is.
+    QString functionCommand;
+    QStringList rangeCommands;
     QString secondCommand;
     // The run ends after this long or this many readings, whichever comes first; without
     // either it runs until stopped.
@@ -25,6 +31,11 @@ struct LogOptions {
     // Where the readings go: a log file, or "-" for standard output in the format.
     QString output;
     Format format = Format::Csv;
+    // The readings also published to an MQTT broker, with Home Assistant's discovery when asked,
+    // and shown on a Prometheus endpoint.
+    std::optional<MqttTarget> mqtt;
+    bool mqttDiscovery = false;
+    std::optional<ListenAddress> prometheus;
     // Instead of a run: the meter's own log goes to this file.
     QString download;
     // The status line on standard error also when it is not a terminal.

@@ -1,26 +1,15 @@
 #include "cli/LogSession.h"
 
 #include "acquisition/UpdateThread.h"
-#include "cli/CsvFileOutput.h"
-#include "cli/StreamOutput.h"
+#include "cli/LogOutputs.h"
 #include "cli/TerminalStatus.h"
 #include "link/Commands.h"
 #include "logging/LoggingTick.h"
 
-#include <unistd.h>
+#include <QDateTime>
 #include <utility>
 
 namespace {
-
-std::unique_ptr<LogOutput> makeOutput(const LogOptions &options)
-{
-    if (!options.download.isEmpty())
-        return nullptr;
-    if (options.output == QLatin1String("-"))
-        return std::make_unique<StreamOutput>(
-            STDOUT_FILENO, options.format == LogOptions::Format::JsonLines ? StreamOutput::Format::JsonLines : StreamOutput::Format::Csv);
-    return std::make_unique<CsvFileOutput>(options.output);
-}
 
 // The window's first status of a connection attempt.
 QString attemptText(const ConnectionSettings &c)
@@ -33,7 +22,11 @@ QString attemptText(const ConnectionSettings &c)
 } // namespace
 
 LogSession::LogSession(const LogOptions &options, TerminalStatus &status, QObject *parent)
-    : QObject(parent), options_(options), status_(status), output_(makeOutput(options))
+    : QObject(parent),
+      options_(options),
+      status_(status),
+      output_(makeLogOutputs(options, [&status](const QString &notice) { status.message(notice); })),
+      setup_(options.functionCommand, options.rangeCommands)
 {
     connect(&tick_, &QTimer::timeout, this, &LogSession::tick);
     limit_.setSingleShot(true);
@@ -56,6 +49,10 @@ LogSession::~LogSession()
 
 void LogSession::start()
 {
+    if (output_ && !output_->error().isEmpty()) {
+        end(ExitStatus::OutputFailed, output_->error());
+        return;
+    }
     thread_ = new UpdateThread(options_.connection, handOver_);
     thread_->setReconnectLimit(options_.reconnectLimitMs);
     connect(thread_, &UpdateThread::statusMessage, this, &LogSession::linkStatus);
@@ -63,9 +60,15 @@ void LogSession::start()
     connect(thread_, &UpdateThread::identified, this, &LogSession::linkIdentified);
     connect(thread_, &UpdateThread::stateRequested, this, &LogSession::linkEnding);
     connect(thread_, &UpdateThread::linkClosed, this, [this](const QString &message) { closeMessage_ = message; });
-    connect(thread_, &UpdateThread::linkLost, this, [this] { reconnecting_ = true; });
+    connect(thread_, &UpdateThread::linkLost, this, [this] {
+        reconnecting_ = true;
+        if (output_)
+            output_->linkChanged(false);
+    });
     connect(thread_, &UpdateThread::linkRegained, this, [this](const QString &text) {
         reconnecting_ = false;
+        if (output_)
+            output_->linkChanged(true);
         book_.linkRegained();
         linkStatus(text);
     });
@@ -102,8 +105,8 @@ void LogSession::linkIdentified(const QString &text)
         const std::optional<ReplySink> sink = book_.startDownload();
         if (sink && !cycle_.queueCommand(Commands::Log, *sink))
             book_.endDownload();
-    } else if (!options_.secondCommand.isEmpty()) {
-        cycle_.queueCommand(options_.secondCommand);
+    } else {
+        output_->linkChanged(true);
     }
 }
 
@@ -112,6 +115,8 @@ void LogSession::linkEnding(int state)
 {
     if (state != Disconnecting && state != Disconnected)
         return;
+    if (output_)
+        output_->linkChanged(false);
     tick_.stop();
     endRun();
 }
@@ -143,9 +148,12 @@ void LogSession::tick()
         return;
     if (result.newMainReply())
         applyReplies(result.replies);
-    // The run starts with the first reading after the second display's command has been answered
-    // (or given up), with the units that reading locked.
-    if (!runStarted_ && result.newMainReply() && !cycle_.commandInFlight() && cycle_.pendingCommand().isEmpty())
+    if (!runStarted_ && !setUpMeter(result))
+        return;
+    // The run starts with the first reading after the meter has been set up and the second
+    // display's command answered (or given up), with the units that reading locked.
+    if (!runStarted_ && result.newMainReply() && setup_.state() == MeterSetup::State::Done && secondQueued_ && !cycle_.commandInFlight()
+        && cycle_.pendingCommand().isEmpty())
         startRun();
     if (runStarted_)
         loggingStep(result.newMainReply());
@@ -161,6 +169,39 @@ void LogSession::applyReplies(const TakenReplies &replies)
     }
     if (std::exchange(display_.resyncNeeded, false))
         handOver_->requestResync();
+}
+
+bool LogSession::setUpMeter(const TickResult &result)
+{
+    if (result.replies.mode)
+        setup_.modeReply(*result.replies.mode);
+    if (setupAwaiting_ && result.answer && result.answer->command == *setupAwaiting_)
+        setupAwaiting_.reset();
+    if (cycle_.commandInFlight() || !cycle_.pendingCommand().isEmpty())
+        return true;
+    // The command was given up: the meter did not answer it, as the status says.
+    if (setupAwaiting_) {
+        end(ExitStatus::Unreachable, lastStatus_);
+        return false;
+    }
+    if (const std::optional<QString> command = setup_.nextCommand()) {
+        cycle_.queueCommand(*command);
+        setupAwaiting_ = command;
+        return true;
+    }
+    setup_.allAnswered();
+    if (!secondQueued_) {
+        secondQueued_ = true;
+        if (!options_.secondCommand.isEmpty())
+            cycle_.queueCommand(options_.secondCommand);
+    }
+    if (result.newMainReply())
+        setup_.pollCycle();
+    if (setup_.state() == MeterSetup::State::Refused) {
+        end(ExitStatus::Unreachable, setup_.refusal());
+        return false;
+    }
+    return true;
 }
 
 void LogSession::startRun()
@@ -236,7 +277,7 @@ void LogSession::followDownload(const std::optional<CommandAnswer> &answer)
 // Hands the rows not written yet to the output; those written leave memory.
 bool LogSession::writeRows()
 {
-    if (!output_->append(book_.store()))
+    if (!output_->append(book_.store(), QDateTime::currentMSecsSinceEpoch()))
         return false;
     book_.releaseRowsBefore(book_.count());
     return true;

@@ -3,6 +3,7 @@
 #include "acquisition/DisplayCycle.h"
 #include "acquisition/HandOver.h"
 #include "cli/LogCommandLine.h"
+#include "display/MeterSetup.h"
 #include "display/ReadingParser.h"
 #include "logging/LogBook.h"
 
@@ -49,6 +50,9 @@ private:
     void linkFinished();
     void tick();
     void applyReplies(const TakenReplies &replies);
+    // Sends the commands that set the meter up, one at a time, and checks that it took them;
+    // false once the setup has failed and the session ends.
+    bool setUpMeter(const TickResult &result);
     void startRun();
     void loggingStep(bool mainReplyTaken);
     void showProgress();
@@ -66,6 +70,9 @@ private:
     ReadingDisplay display_;
     LogBook book_;
     std::unique_ptr<LogOutput> output_;
+    MeterSetup setup_;
+    std::optional<QString> setupAwaiting_; // the setup command sent and not yet answered
+    bool secondQueued_ = false;
     QTimer tick_;
     QTimer limit_;
 

@@ -1,9 +1,12 @@
 #include "cli/StreamOutput.h"
 
+#include "cli/InfluxLine.h"
+#include "cli/ReadingUnits.h"
 #include "common/NumberText.h"
 #include "logging/CsvExport.h"
 #include "logging/LogStore.h"
 
+#include <QDateTime>
 #include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
@@ -75,7 +78,12 @@ QByteArray csvStreamLine(const LogStore &store, qsizetype row)
     return utf8Line(lines.bytes());
 }
 
-QByteArray jsonLine(const LogStore &store, qsizetype row)
+QByteArray utcTimeText(qint64 utcMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
+}
+
+QByteArray jsonLine(const LogStore &store, qsizetype row, qint64 utcMs)
 {
     QByteArray out = "{\"id\":";
     const std::optional<double> id = store.cellNumber(row, LogStore::IndexColumn);
@@ -85,6 +93,9 @@ QByteArray jsonLine(const LogStore &store, qsizetype row)
         appendJsonString(out, store.cellText(row, LogStore::IndexColumn));
     out += ",\"time\":";
     appendJsonNumber(out, store.cellNumber(row, LogStore::TimeStampColumn));
+    out += ",\"utc\":\"";
+    out += utcTimeText(utcMs);
+    out += '"';
     for (const auto &[column, name] : {std::pair{LogStore::Data1Column, "main"}, std::pair{LogStore::Data2Column, "second"}}) {
         const std::optional<double> value = store.cellNumber(row, column);
         out += ",\"";
@@ -123,15 +134,27 @@ bool StreamOutput::write(const QByteArray &bytes)
 bool StreamOutput::begin(const LogStore &store, const QString &identification)
 {
     next_ = 0;
-    return format_ == Format::JsonLines || write(csvStreamHeader(store, identification));
+    meter_ = meterSerial(identification);
+    return format_ != Format::Csv || write(csvStreamHeader(store, identification));
 }
 
-bool StreamOutput::append(const LogStore &store)
+bool StreamOutput::append(const LogStore &store, qint64 loggedAtMs)
 {
     if (!error_.isEmpty())
         return false;
     QByteArray lines;
-    for (; next_ < store.rowCount(); ++next_)
-        lines += format_ == Format::Csv ? csvStreamLine(store, next_) : jsonLine(store, next_);
+    for (; next_ < store.rowCount(); ++next_) {
+        switch (format_) {
+        case Format::Csv:
+            lines += csvStreamLine(store, next_);
+            break;
+        case Format::JsonLines:
+            lines += jsonLine(store, next_, loggedAtMs);
+            break;
+        case Format::Influx:
+            lines += influxLine(store, next_, meter_, loggedAtMs);
+            break;
+        }
+    }
     return lines.isEmpty() || write(lines);
 }

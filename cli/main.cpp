@@ -1,5 +1,6 @@
 #include "cli/LogCommandLine.h"
 #include "cli/LogSession.h"
+#include "cli/MqttTarget.h"
 #include "cli/SignalWatch.h"
 #include "cli/TerminalStatus.h"
 #include "common/ProgramInfo.h"
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
         break;
     }
     const LogOptions &options = commandLine.options;
+    // The broker's password leaves the process list now that it has been read.
+    hideMqttPasswords(argc, argv);
 
     // A reader of standard output that goes away is a failed write, not the end of the process.
     std::signal(SIGPIPE, SIG_IGN);

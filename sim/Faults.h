@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QMutex>
+#include <QString>
 #include <optional>
 
 // Ways the next reply goes wrong.
@@ -62,6 +63,18 @@ public:
     {
         QMutexLocker l(&m_);
         endless_ = Endless::Off;
+    }
+    // The meter confirms this command (any letter case) as done but does not carry it out, as a
+    // meter that cannot do it.
+    void ignoreCommand(const QString &command)
+    {
+        QMutexLocker l(&m_);
+        ignored_ = command.toUpper();
+    }
+    bool ignores(const QString &command) const
+    {
+        QMutexLocker l(&m_);
+        return !ignored_.isEmpty() && command.toUpper() == ignored_;
     }
 
     // No fault waits for its exchange any more (an endless reply may still be going on).
@@ -133,4 +146,5 @@ private:
     int nulRun_ = 0;
     int closeAfter_ = 0;
     Endless endless_ = Endless::Off;
+    QString ignored_;
 };

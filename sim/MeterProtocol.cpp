@@ -68,7 +68,8 @@ MeterReply MeterProtocol::handleLine(const QByteArray &line, double seconds)
         if (command.isEmpty())
             continue;
         if (!command.contains(QLatin1Char('?'))) {
-            state_.command(command);
+            if (!faults_.ignores(command))
+                state_.command(command);
             continue;
         }
         anyQuery = true;

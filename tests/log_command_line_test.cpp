@@ -73,6 +73,25 @@ TEST(LogCommandLine, WhatToLogAndWhereTo)
     EXPECT_TRUE(download.output.isEmpty());
 }
 
+TEST(LogCommandLine, TheLabsToolsAndTheMetersSetup)
+{
+    const LogOptions o = run({"--host", "127.0.0.1", "--mqtt", "mqtts://lab:pw@broker.lab:8884/bench/k472", "--mqtt-discovery",
+                              "--prometheus", "9472", "--function", "ohms", "--range", "down 2", "--second", "VDC"});
+    ASSERT_TRUE(o.mqtt);
+    EXPECT_EQ(o.mqtt->label(), "mqtts://broker.lab:8884/bench/k472");
+    EXPECT_EQ(o.mqtt->password, "pw");
+    EXPECT_TRUE(o.mqttDiscovery);
+    ASSERT_TRUE(o.prometheus);
+    EXPECT_EQ(o.prometheus->address, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(o.prometheus->port, 9472);
+    EXPECT_TRUE(o.output.isEmpty()); // the broker and the endpoint are outputs enough
+    EXPECT_EQ(o.functionCommand, "OHMS");
+    EXPECT_EQ(o.rangeCommands, QStringList({"RANGEDOWN", "RANGEDOWN"}));
+    EXPECT_EQ(o.secondCommand, "VDC2");
+    EXPECT_EQ(run({"--serial", "p", "--output", "-", "--format", "influx"}).format, LogOptions::Format::Influx);
+    EXPECT_EQ(run({"--serial", "p", "--prometheus", "[::]:9100"}).prometheus->address, QHostAddress(QHostAddress::AnyIPv6));
+}
+
 TEST(LogCommandLine, ReconnectWithOrWithoutALimit)
 {
     const LogOptions unlimited = run({"--serial", "p", "--reconnect", "--output", "-"});
@@ -132,7 +151,7 @@ TEST(LogCommandLine, EachUnusableCommandLineGivesItsReasonInOneLine)
         QStringList arguments;
         const char *reason;
     } cases[] = {
-        {{}, "nowhere to write: give --output FILE.csv, --output - or --download FILE.csv"},
+        {{}, "nowhere to write: give --output FILE.csv, --output -, --mqtt, --prometheus or --download FILE.csv"},
         {{"--output", "-"}, "no meter named: give --serial PORT, --host HOST[:PORT] or --settings FILE"},
         {{"--serial", "p", "--host", "h", "--output", "-"}, "--serial and --host name two links: give one"},
         {{"--serial", "", "--output", "-"}, "--serial names nothing"},
@@ -148,7 +167,17 @@ TEST(LogCommandLine, EachUnusableCommandLineGivesItsReasonInOneLine)
         {{"--serial", "p", "--output", "-", "--duration", "soon"}, "--duration soon: not a time such as 90s, 15m, 8h or 3d"},
         {{"--serial", "p", "--output", "-", "--count", "0"}, "--count 0: not a whole number of readings from 1 to 1099511627776"},
         {{"--serial", "p", "--output", "-", "--count", "1.5"}, "--count 1.5: not a whole number of readings from 1 to 1099511627776"},
-        {{"--serial", "p", "--output", "-", "--format", "xml"}, "--format xml: csv or jsonl"},
+        {{"--serial", "p", "--output", "-", "--format", "xml"}, "--format xml: csv, jsonl or influx"},
+        {{"--serial", "p", "--mqtt", "mqtt://u:secret@broker"}, "--mqtt: no topic: give it after the broker, mqtt://broker.lab/bench/k472"},
+        {{"--serial", "p", "--output", "-", "--mqtt-discovery"}, "--mqtt-discovery goes with --mqtt"},
+        {{"--serial", "p", "--prometheus", "host:9100"}, "--prometheus host:9100: give PORT or ADDRESS:PORT, the address an IP address"},
+        {{"--serial", "p", "--prometheus", "99999"}, "--prometheus 99999: the port is a number from 1 to 65535"},
+        {{"--serial", "p", "--output", "-", "--function", "volts"},
+         "--function volts: the meter measures VDC, VAC, VAC;DB, VACDC, IDC, IAC, IACDC, OHMS, CONT, DIODE, FREQ, CAP, TEMPC, TEMPF"},
+        {{"--serial", "p", "--output", "-", "--range", "up 12"},
+         "--range up 12: auto, up, down, or up or down with a count of presses from 1 to 9"},
+        {{"--serial", "p", "--download", "m.csv", "--function", "VDC"},
+         "--download fetches the meter's log and ends: it publishes nothing and sets nothing up"},
         {{"--serial", "p", "--output", "run.csv", "--format", "jsonl"},
          "--format goes with --output - (standard output); a log file is always the log file's format"},
         {{"--serial", "p", "--output", "-", "--reconnect=later"}, "--reconnect=later: not a time such as 90s, 15m, 8h or 3d"},

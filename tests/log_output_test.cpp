@@ -60,12 +60,12 @@ TEST(CsvFileOutput, ValidAsItGrowsAndTheExportsBytesAtTheEnd)
             cells[std::size_t(c)] = whole.cellNumber(row, c) ? LogCell::number(*whole.cellNumber(row, c))
                                                              : LogCell::text(whole.cellText(row, c));
         growing.appendRow(cells);
-        ASSERT_TRUE(output.append(growing));
+        ASSERT_TRUE(output.append(growing, 0));
         // Every row is in the file as soon as it is appended, and the file reads back whole.
         EXPECT_EQ(fileBytes(path), exported(growing)) << row;
         EXPECT_TRUE(sameLog(readCsvLog(fileBytes(path)).log, growing)) << row;
     }
-    EXPECT_TRUE(output.append(growing)); // nothing new: nothing written
+    EXPECT_TRUE(output.append(growing, 0)); // nothing new: nothing written
     ASSERT_TRUE(output.finish());
     EXPECT_EQ(fileBytes(path), exported(whole));
 }
@@ -100,7 +100,7 @@ TEST(CsvFileOutput, ARunWrittenAsItGrowsIsTheWindowsExportOfTheSameRun)
         readings.readingValue[SlotSub] = 49.98 + i;
         const LoggingTickInput input{true, true, &readings, 500, {}};
         ASSERT_EQ(logger.loggingTick(input).appended, window.loggingTick(input).appended);
-        ASSERT_TRUE(output.append(logger.store()));
+        ASSERT_TRUE(output.append(logger.store(), 0));
         logger.releaseRowsBefore(logger.count());
         EXPECT_EQ(readCsvLog(fileBytes(path)).log.rowCount(), logger.count());
     }
@@ -108,7 +108,7 @@ TEST(CsvFileOutput, ARunWrittenAsItGrowsIsTheWindowsExportOfTheSameRun)
     EXPECT_LT(logger.store().allocatedBytes(), 2 * LogStore().allocatedBytes() + 65536 * 4 * 8);
     logger.stopRun();
     window.stopRun();
-    ASSERT_TRUE(output.append(logger.store()));
+    ASSERT_TRUE(output.append(logger.store(), 0));
     ASSERT_TRUE(output.finish());
 
     const QString exportPath = dir.filePath("export.csv");
@@ -127,7 +127,7 @@ TEST(CsvFileOutput, AFileAlreadyThereBecomesTheBackup)
     const LogStore log = twoReadings();
     CsvFileOutput output(path);
     ASSERT_TRUE(output.begin(log, TestIdn));
-    ASSERT_TRUE(output.append(log));
+    ASSERT_TRUE(output.append(log, 0));
     ASSERT_TRUE(output.finish());
     EXPECT_EQ(fileBytes(dir.filePath("run.BAK")), "first");
     EXPECT_EQ(fileBytes(path), exported(log));
@@ -144,7 +144,7 @@ TEST(CsvFileOutput, AFileThatCannotBeWrittenIsNamedWithTheReason)
     EXPECT_FALSE(missing.begin(twoReadings(), TestIdn));
     EXPECT_TRUE(missing.error().startsWith("Cannot write " + dir.filePath("no/such/folder/run.csv") + ": "))
         << missing.error().toStdString();
-    EXPECT_FALSE(missing.append(twoReadings()));
+    EXPECT_FALSE(missing.append(twoReadings(), 0));
 
     // A full disk: the row that does not fit is reported.
     if (!QFile::exists("/dev/full"))
@@ -162,11 +162,11 @@ TEST(StreamOutput, CsvLinesInUtf8AndJsonObjectsLineByLine)
     EXPECT_EQ(csvStreamLine(log, 1), "2;0.5;--;1.5E-7\n");
     EXPECT_EQ(csvStreamLine(log, 2), "\"A\"\"1\";--;\"x;y\";DEG C\n");
 
-    EXPECT_EQ(jsonLine(log, 0),
-              "{\"id\":1,\"time\":0,\"main\":1.2345,\"main_units\":\"Vdc\",\"main_valid\":true,"
+    EXPECT_EQ(jsonLine(log, 0, 1797516187125),
+              "{\"id\":1,\"time\":0,\"utc\":\"2026-12-17T14:03:07.125Z\",\"main\":1.2345,\"main_units\":\"Vdc\",\"main_valid\":true,"
               "\"second\":50.01,\"second_units\":\"H;z\",\"second_valid\":true}\n");
     for (qsizetype row = 0; row < log.rowCount(); ++row) {
-        const QByteArray line = jsonLine(log, row);
+        const QByteArray line = jsonLine(log, row, 0);
         ASSERT_TRUE(line.endsWith('\n'));
         EXPECT_EQ(line.count('\n'), 1);
         QJsonParseError error;
@@ -177,9 +177,9 @@ TEST(StreamOutput, CsvLinesInUtf8AndJsonObjectsLineByLine)
         EXPECT_EQ(reading.value("main").isNull(), !log.cellNumber(row, LogStore::Data1Column));
         EXPECT_EQ(reading.value("second_units").toString(), "H;z");
     }
-    const QJsonObject second = QJsonDocument::fromJson(jsonLine(log, 1)).object();
+    const QJsonObject second = QJsonDocument::fromJson(jsonLine(log, 1, 0)).object();
     EXPECT_EQ(second.value("second").toDouble(), 1.5e-7);
-    const QJsonObject texts = QJsonDocument::fromJson(jsonLine(log, 2)).object();
+    const QJsonObject texts = QJsonDocument::fromJson(jsonLine(log, 2, 0)).object();
     EXPECT_EQ(texts.value("id").toString(), "A\"1");
     EXPECT_TRUE(texts.value("time").isNull());
     EXPECT_FALSE(texts.value("main_valid").toBool());
@@ -194,7 +194,7 @@ TEST(StreamOutput, WritesEachRowAsItComesAndReportsAClosedReader)
     StreamOutput csv(ends[1], StreamOutput::Format::Csv);
     ASSERT_TRUE(csv.begin(log, TestIdn));
     log.appendRow(readingRow(1, 0, 1.5, std::nullopt));
-    ASSERT_TRUE(csv.append(log));
+    ASSERT_TRUE(csv.append(log, 0));
     ::close(ends[1]);
     EXPECT_EQ(readAll(ends[0]), "Data Log;\"ORVELTRON, K472, 0, 1.01\";Vdc;\n1;0;1.5;--\n");
     ::close(ends[0]);
@@ -204,7 +204,7 @@ TEST(StreamOutput, WritesEachRowAsItComesAndReportsAClosedReader)
     std::signal(SIGPIPE, SIG_IGN);
     StreamOutput json(ends[1], StreamOutput::Format::JsonLines);
     EXPECT_TRUE(json.begin(log, TestIdn)); // no header line in JSON lines
-    EXPECT_FALSE(json.append(log));
+    EXPECT_FALSE(json.append(log, 0));
     EXPECT_EQ(json.error(), "Cannot write to standard output: Broken pipe");
     EXPECT_FALSE(json.finish());
     ::close(ends[1]);

@@ -3,18 +3,23 @@
 // stopped or killed, and every way a run ends has its exit status.
 #include "BuiltFiles.h"
 #include "FileFaults.h"
+#include "InfluxServer.h"
 #include "LogFiles.h"
+#include "MosquittoBroker.h"
 #include "QtPrinters.h"
 #include "TestNames.h"
 #include "logging/CsvImport.h"
+#include "sim/MeterState.h"
 #include "sim/Simulator.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -206,8 +211,10 @@ TEST_F(LogProgramTest, ADurationEndsTheRunOnTime)
 
 TEST_F(LogProgramTest, JsonLinesOnStandardOutputParseLineByLine)
 {
+    const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
     const Outcome o = run(link(false)
                           + QStringList{"--count", "8", "--interval", "0", "--second", "FREQ", "--output", "-", "--format", "jsonl"});
+    const qint64 endedMs = QDateTime::currentMSecsSinceEpoch();
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
     const QList<QByteArray> lines = o.out.split('\n');
     ASSERT_EQ(lines.size(), 9) << o.out.toStdString(); // eight lines, each ended
@@ -222,6 +229,14 @@ TEST_F(LogProgramTest, JsonLinesOnStandardOutputParseLineByLine)
         EXPECT_TRUE(reading.value("second_valid").toBool());
         EXPECT_EQ(reading.value("second_units").toString(), "HZ");
         EXPECT_TRUE(reading.value("time").isDouble());
+        // The clock time it was logged at, in UTC with milliseconds, within the test's own clock.
+        const QString utc = reading.value("utc").toString();
+        EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)").match(utc).hasMatch()) << utc.toStdString();
+        const QDateTime clock = QDateTime::fromString(utc, Qt::ISODateWithMs);
+        ASSERT_TRUE(clock.isValid()) << utc.toStdString();
+        EXPECT_EQ(clock.timeSpec(), Qt::UTC);
+        EXPECT_GE(clock.toMSecsSinceEpoch(), startedMs - 1000);
+        EXPECT_LE(clock.toMSecsSinceEpoch(), endedMs + 1000);
     }
     // The second display was asked for its function before the run.
     EXPECT_TRUE(sim->trace().lines().contains("FREQ2;*OPC?"));
@@ -449,4 +464,265 @@ TEST_F(LogProgramTest, ADownloadToAFullDiskSaysWhyAndLeavesTheOldFile)
     EXPECT_EQ(o.err, "k472-log: Cannot write " + path + ": No space left on device\n");
     EXPECT_EQ(fileBytes(path), "the previous download");
     EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"meter.csv"});
+}
+
+TEST_F(LogProgramTest, AFunctionTheMeterDoesNotTakeEndsTheProgramWithItsReason)
+{
+    sim->faults().ignoreCommand("FREQ");
+    const Outcome o = run(link(false) + QStringList{"--function", "freq", "--output", output});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_EQ(o.err, "k472-log: The meter did not take FREQ: it measures VDC\n");
+    EXPECT_FALSE(QFile::exists(output)); // no run, no file
+}
+
+// The meter set up before the run as the panel's keys would: function, then range, then the
+// second display, each answered before the next, and the run logging in the function asked for.
+TEST_F(LogProgramTest, TheMeterIsSetUpBeforeTheRun)
+{
+    const Outcome o = run(
+        link(false)
+        + QStringList{"--function", "OHMS", "--range", "down 2", "--second", "VDC", "--count", "3", "--interval", "0", "--output", output});
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    const QStringList wire = sim->trace().lines();
+    const qsizetype ohms = wire.indexOf("OHMS;*OPC?");
+    ASSERT_GE(ohms, 0) << wire.join('\n').toStdString();
+    EXPECT_EQ(wire.indexOf("RANGEDOWN;*OPC?", ohms), wire.indexOf("RANGEDOWN;*OPC?"));
+    EXPECT_EQ(wire.count("RANGEDOWN;*OPC?"), 2);
+    EXPECT_GT(wire.indexOf("VDC2;*OPC?"), wire.lastIndexOf("RANGEDOWN;*OPC?"));
+    EXPECT_EQ(sim->meter().state().function(), MeterState::Ohms);
+    EXPECT_EQ(imported(output).header(LogStore::Data1Column), "OHM");
+    EXPECT_EQ(imported(output).rowCount(), 3);
+}
+
+TEST_F(LogProgramTest, InfluxLinesOnStandardOutput)
+{
+    const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
+    const Outcome o = run(link(false) + QStringList{"--count", "5", "--interval", "0", "--output", "-", "--format", "influx"});
+    const qint64 endedMs = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    const QStringList lines = QString::fromUtf8(o.out).split('\n');
+    ASSERT_EQ(lines.size(), 6) << o.out.toStdString();
+    const QRegularExpression line(R"(^k472,meter=0,function=VDC,main_units=Vdc main=[-0-9.E]+,elapsed=[0-9.]+,id=(\d+)i (\d{19})$)");
+    for (int i = 0; i < 5; ++i) {
+        const QRegularExpressionMatch m = line.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(m.captured(1).toInt(), i + 1);
+        const qint64 ns = m.captured(2).toLongLong();
+        EXPECT_GE(ns, (startedMs - 1000) * 1000000);
+        EXPECT_LE(ns, (endedMs + 1000) * 1000000);
+    }
+}
+
+// The lines go into a real InfluxDB as they are: every reading a point at its clock time.
+TEST_F(LogProgramTest, InfluxDbTakesTheLinesAsTheyAre)
+{
+    if (!InfluxServer::installed())
+        GTEST_SKIP() << "influxd is not installed (scripts/setup installs it)";
+    InfluxServer influx;
+    ASSERT_TRUE(influx.start("bench"));
+    const Outcome o = run(link(false)
+                          + QStringList{"--count", "20", "--interval", "0", "--second", "FREQ", "--output", "-", "--format", "influx"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    const auto [status, answer] = influx.write("bench", o.out);
+    ASSERT_EQ(status, 204) << answer.toStdString();
+    QStringList columns;
+    const QJsonArray points = influx.query("bench", "SELECT * FROM k472 WHERE meter = '0' AND function = 'VDC'", &columns);
+    ASSERT_EQ(points.size(), 20) << columns.join(' ').toStdString();
+    const QStringList lines = QString::fromUtf8(o.out).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QJsonArray point = points[i].toArray();
+        EXPECT_EQ(qint64(point[columns.indexOf("time")].toDouble()) * 1000000, lines[i].section(' ', -1).toLongLong());
+        EXPECT_EQ(point[columns.indexOf("id")].toInt(), i + 1);
+        EXPECT_NEAR(point[columns.indexOf("main")].toDouble(), 1.234, 0.01);
+        EXPECT_EQ(point[columns.indexOf("main_units")].toString(), "Vdc");
+        EXPECT_EQ(point[columns.indexOf("second_units")].toString(), "HZ");
+    }
+}
+
+class LogTelemetryTest : public LogProgramTest {
+protected:
+    void SetUp() override
+    {
+        LogProgramTest::SetUp();
+        if (!MosquittoBroker::installed())
+            GTEST_SKIP() << "mosquitto is not installed (scripts/setup installs it)";
+        ASSERT_TRUE(broker.start());
+    }
+
+    // The ids of the readings the subscriber got, each once, and whether they came in order.
+    static QList<int> readingIds(const QStringList &lines, bool *inOrder = nullptr)
+    {
+        QList<int> ids;
+        bool ordered = true;
+        for (const QString &l : lines) {
+            if (!l.startsWith("lab/k472 "))
+                continue;
+            const int id = QJsonDocument::fromJson(l.mid(9).toUtf8()).object().value("id").toInt();
+            if (!ids.isEmpty() && id <= ids.last())
+                ordered = ordered && ids.contains(id); // a reading sent again after a lost acknowledgement
+            else
+                ids << id;
+        }
+        if (inOrder)
+            *inOrder = ordered;
+        return ids;
+    }
+
+    static QList<int> oneTo(int last)
+    {
+        QList<int> all;
+        for (int i = 1; i <= last; ++i)
+            all << i;
+        return all;
+    }
+
+    MosquittoBroker broker;
+};
+
+TEST_F(LogTelemetryTest, EveryReadingOfARunReachesTheBrokerInOrder)
+{
+    MqttSubscriber subscriber(broker.port(), "#");
+    ASSERT_TRUE(subscriber.ready(broker.port(), "lab/k472/probe"));
+    const Outcome o = run(link(false)
+                          + QStringList{"--count", "200", "--interval", "0", "--second", "FREQ", "--mqtt", broker.url("lab/k472"),
+                                        "--mqtt-discovery", "--output", output});
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    ASSERT_TRUE(subscriber.waitFor([](const QStringList &lines) { return readingIds(lines).size() >= 200; }, 10000));
+    bool inOrder = false;
+    EXPECT_EQ(readingIds(subscriber.lines(), &inOrder), oneTo(200));
+    EXPECT_TRUE(inOrder);
+    expectWholeLogFile(output);
+    EXPECT_EQ(imported(output).rowCount(), 200);
+
+    // Each message is the reading's JSON object; the status and the discovery stay on the broker.
+    const QStringList lines = subscriber.lines();
+    const QJsonObject first = QJsonDocument::fromJson(lines.filter(QRegularExpression("^lab/k472 ")).first().mid(9).toUtf8()).object();
+    EXPECT_EQ(first.value("main_units").toString(), "Vdc");
+    EXPECT_TRUE(first.value("utc").toString().endsWith('Z'));
+    EXPECT_TRUE(lines.contains("lab/k472/status online"));
+    EXPECT_TRUE(lines.contains("lab/k472/status offline"));
+    MqttSubscriber later(broker.port(), "homeassistant/#");
+    ASSERT_TRUE(later.waitFor([](const QStringList &lines) { return lines.size() >= 2; }, 5000));
+    EXPECT_TRUE(later.lines().filter("homeassistant/sensor/k472_0/main/config {").size() == 1) << later.lines().join('\n').toStdString();
+    EXPECT_TRUE(later.lines().filter("homeassistant/sensor/k472_0/second/config {").size() == 1);
+}
+
+TEST_F(LogTelemetryTest, ABrokerStoppedForTenSecondsMidRunStillGetsEveryReadingAndTheFileMissesNone)
+{
+    MqttSubscriber subscriber(broker.port(), "lab/k472/#");
+    ASSERT_TRUE(subscriber.ready(broker.port(), "lab/k472/probe"));
+    const std::unique_ptr<QProcess> process = start(
+        link(false) + QStringList{"--interval", "0.05", "--duration", "16s", "--mqtt", broker.url("lab/k472"), "--output", output},
+        dir.filePath("err.txt"));
+    ASSERT_TRUE(subscriber.waitFor([](const QStringList &lines) { return readingIds(lines).size() >= 20; }, 10000));
+    broker.stop();
+    const qsizetype rowsAtStop = imported(output).rowCount();
+    QThread::sleep(10);
+    // Logging and the file went on without the broker.
+    EXPECT_GE(imported(output).rowCount(), rowsAtStop + 100);
+    ASSERT_TRUE(broker.start());
+    const Outcome o = finish(*process, 30000);
+    EXPECT_EQ(o.exitCode, 0);
+    const QString err = QString::fromUtf8(fileBytes(dir.filePath("err.txt")));
+    expectWholeLogFile(output);
+    const int rows = int(imported(output).rowCount());
+    ASSERT_TRUE(subscriber.waitFor([&](const QStringList &lines) { return readingIds(lines).size() >= rows; }, 20000))
+        << readingIds(subscriber.lines()).size() << " of " << rows << "\n"
+        << err.toStdString();
+    bool inOrder = false;
+    EXPECT_EQ(readingIds(subscriber.lines(), &inOrder), oneTo(rows));
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(err.contains(QStringLiteral("k472-log: MQTT: the broker %1 is gone; readings wait for it").arg(broker.url("lab/k472"))))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("is there again; ")) << err.toStdString();
+}
+
+// A logger that vanishes (killed, its machine's power gone) is "offline" all the same: its last will.
+TEST_F(LogTelemetryTest, AKilledLoggerIsOfflineByItsLastWill)
+{
+    MqttSubscriber subscriber(broker.port(), "lab/k472/status");
+    const std::unique_ptr<QProcess> process = start(link(false) + QStringList{"--interval", "0.2", "--mqtt", broker.url("lab/k472")});
+    ASSERT_TRUE(subscriber.waitFor([](const QStringList &lines) { return lines.contains("lab/k472/status online"); }, 10000));
+    process->kill();
+    process->waitForFinished();
+    EXPECT_TRUE(subscriber.waitFor([](const QStringList &lines) { return lines.contains("lab/k472/status offline"); }, 10000))
+        << subscriber.lines().join('\n').toStdString();
+}
+
+TEST_F(LogTelemetryTest, ABrokerNeverThereLeavesTheRunAndItsFileWholeAndIsTold)
+{
+    broker.stop();
+    const QString url = broker.url("lab/k472").replace("mqtt://", "mqtt://lab:s3cret@");
+    const std::unique_ptr<QProcess> process = start(link(false)
+                                                    + QStringList{"--count", "40", "--interval", "0.1", "--mqtt", url, "--output", output});
+    // The password has left the process list as soon as the arguments were read.
+    QByteArray commandLine;
+    ASSERT_TRUE(rowsInOutput(1));
+    {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(process->processId()));
+        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+        commandLine = cmdline.readAll();
+    }
+    EXPECT_FALSE(commandLine.contains("s3cret")) << commandLine.toStdString();
+    EXPECT_TRUE(commandLine.contains("mqtt://lab:*@127.0.0.1:")) << commandLine.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome o = finish(*process, 30000);
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_LT(timer.elapsed(), 10000);
+    expectWholeLogFile(output);
+    EXPECT_EQ(imported(output).rowCount(), 40);
+    EXPECT_TRUE(
+        o.err.contains(QStringLiteral("k472-log: MQTT: the broker %1 cannot be reached; readings wait for it").arg(broker.url("lab/k472"))))
+        << o.err.toStdString();
+    EXPECT_TRUE(
+        o.err.contains(QStringLiteral("k472-log: MQTT: 40 readings did not reach the broker %1 (0 did)").arg(broker.url("lab/k472"))))
+        << o.err.toStdString();
+    EXPECT_FALSE(o.err.contains("s3cret"));
+}
+
+TEST_F(LogProgramTest, PrometheusScrapesTheSimulatorsReading)
+{
+    const quint16 port = freeLoopbackPort();
+    const std::unique_ptr<QProcess> process = start(link(false) + QStringList{"--interval", "0.2", "--prometheus", QString::number(port)});
+    QByteArray body;
+    const auto scrape = [&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(500))
+            return false;
+        socket.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QByteArray answer;
+        while (socket.waitForReadyRead(2000))
+            answer += socket.readAll();
+        body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+        return answer.startsWith("HTTP/1.1 200 OK") && body.contains("k472_reading{");
+    };
+    ASSERT_TRUE(waitFor(scrape, 10000)) << body.toStdString();
+    // The simulator's steady 1.234 V, give or take its noise; the link up.
+    const QRegularExpressionMatch m = QRegularExpression(
+                                          R"(k472_reading\{meter="0",display="main",units="Vdc",function="VDC"\} ([-0-9.E]+)\n)")
+                                          .match(QString::fromUtf8(body));
+    ASSERT_TRUE(m.hasMatch()) << body.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 1.234, 0.01);
+    EXPECT_TRUE(body.contains("k472_link_up{meter=\"0\"} 1\n")) << body.toStdString();
+    QProcess promtool;
+    promtool.start("promtool", {"check", "metrics"});
+    promtool.write(body);
+    promtool.closeWriteChannel();
+    ASSERT_TRUE(promtool.waitForFinished());
+    EXPECT_EQ(promtool.exitCode(), 0) << promtool.readAllStandardError().toStdString() << promtool.readAllStandardOutput().toStdString();
+    process->terminate();
+    EXPECT_EQ(finish(*process).exitCode, 0);
+}
+
+TEST_F(LogProgramTest, AMetricsPortAlreadyTakenEndsBeforeTheMeterIsReached)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const Outcome o = run(link(false) + QStringList{"--prometheus", QString::number(taken.serverPort()), "--output", output});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.err.startsWith(QStringLiteral("k472-log: Cannot listen on 127.0.0.1:%1: ").arg(taken.serverPort())))
+        << o.err.toStdString();
+    EXPECT_TRUE(sim->trace().lines().isEmpty()); // the meter was not asked anything
 }
